@@ -1,0 +1,10 @@
+// One game: difficulty, rounds, exchanges and the end screens.
+#pragma once
+
+void PlayGame();
+void ChooseDifficulty();
+void PlaceCannons();
+void ChooseEnemyAim();
+void LossScreen();
+void RoundEndScreen();
+void GameEndScreen();

@@ -1,0 +1,85 @@
+// The seam between the emulated PC and the real machine.
+//
+// The platform ring owns the PC's state (picture, text screen, keyboard buffer,
+// speaker) and talks to the outside world only through this interface. Two hosts
+// implement it: the SDL host (a real window, keyboard and sound card) and the
+// headless host (a machine clock that jumps, keys from a script).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace host {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+
+// One character cell of the 80x25 text screen: a code page 852 byte and its
+// attribute (low nibble foreground, high nibble background, as on the PC).
+struct TextCell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+};
+
+struct TextScreen {
+  TextCell cells[kTextRows][kTextColumns];
+  int cursor_col = 1;  // 1-based screen column of the cursor
+  int cursor_row = 1;  // 1-based screen row of the cursor
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The time of day to the hundredth of a second, used to seed the random
+  // generator (the headless host gives a fixed seed instead).
+  virtual uint32_t ClockSeed() = 0;
+
+  // The platform clock, in milliseconds. Every wait of the program goes
+  // through this clock.
+  virtual double Now() = 0;
+
+  // Switch the display to graphics. False when there is no display to show
+  // anything on (the graphics start then fails).
+  virtual bool OpenDisplay() = 0;
+  // Back to text mode: the picture is no longer shown.
+  virtual void CloseDisplay() = 0;
+
+  // Publish what stands on the screen while the program pauses. The platform
+  // calls one of the two before every wait: the picture (640x480 pixel values
+  // 0-15, row by row; value 0 shows palette colour `background`) while
+  // graphics are open, the text screen otherwise.
+  virtual void ShowPicture(const uint8_t* pixels, uint8_t background) = 0;
+  virtual void ShowText(const TextScreen& screen) = 0;
+
+  // Block until the clock reaches t. Key events that arrive meanwhile are
+  // handed to pc::PressKey.
+  virtual void SleepUntil(double t) = 0;
+  // Block until right after the next vertical blank has been shown.
+  virtual void WaitVerticalBlank() = 0;
+  // Hand waiting key events to pc::PressKey without blocking.
+  virtual void PollKeys() = 0;
+  // Block until at least one key event has been handed to pc::PressKey (or a
+  // request to quit has been made with pc::RequestQuit).
+  virtual void WaitForKeys() = 0;
+
+  // The speaker changed at clock time t: a square wave of hz, or silence
+  // when hz is 0.
+  virtual void Speaker(double t, double hz) = 0;
+
+  // The trace of platform calls (one JSON object per call), when the host
+  // keeps one.
+  virtual bool Tracing() const { return false; }
+  virtual void Trace(const nlohmann::json& /*call*/) {}
+
+  // The program has ended. `screen` is the final text screen; `stdout_line`
+  // is a line that went to standard output while the display was in graphics
+  // mode (the run-time error report), empty if none.
+  virtual void End(const TextScreen& screen, const std::string& stdout_line) = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,50 @@
+// Powering the emulated PC on and off around one run of the program, and the
+// inner seams between the platform's modules.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace host {
+class Host;
+struct TextScreen;
+}
+
+namespace pc {
+
+// Every platform state to its power-on value, attached to `h`.
+void Boot(host::Host& h);
+// The program has ended: the host gets the final text screen.
+void PowerOff();
+
+namespace detail {
+
+host::Host& CurrentHost();
+// Publish what stands on the screen, then let the host see the keys. Called
+// at every wait.
+void Publish();
+// Records a platform call in the host's trace, if it keeps one; `call` holds
+// "op" and the arguments; "t" is added here.
+bool Tracing();
+void Trace(nlohmann::json call);
+// After a wait: unwind with QuitSignal if the player asked to leave while
+// graphics are open.
+void CheckQuit();
+
+// Module resets, called by Boot.
+void ResetGraph();
+void ResetCrt();
+void ResetSystem();
+
+// The console over graphics: paint one 8x16 cell (0-based column and row).
+void PaintCell(int col, int row, uint8_t ch, uint8_t color);
+// Scroll pixel rows [top, bottom] of the picture up by 16, the new rows 0.
+void ScrollPicture(int top_row, int bottom_row, int left_col, int right_col);
+// The console's current text screen.
+const host::TextScreen& Text();
+// The run-time error line, when it was written while graphics were open.
+void SetStdoutLine(const std::string& line);
+
+}  // namespace detail
+}  // namespace pc

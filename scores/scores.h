@@ -1,0 +1,5 @@
+// The score file "wyniki.ini" and the table of best scores.
+#pragma once
+
+void AppendScore();
+void ShowHighScores();
