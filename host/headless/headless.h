@@ -1,0 +1,111 @@
+// The headless host: a machine clock that jumps, keys from a script, the
+// displayed picture kept (and saved as PNG on request), the speaker kept as
+// time-stamped changes (and rendered to a WAV), and a trace of platform calls.
+//
+// It runs the real program without a display and without real time passing,
+// so a whole game replays in a fraction of a second, every duration exact.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/host.h"
+
+namespace host {
+
+struct HeadlessOptions {
+  uint32_t seed = 1;          // what the clock seed gives the random generator
+  std::string keys;           // the key script (see ParseKeyScript)
+  std::string shots_dir;      // where <shot:NAME> saves NAME.png; empty: kept in memory only
+  double limit_ms = 600000;   // machine time after which the run stops with 124
+  bool no_display = false;    // the graphics start fails as on a PC without adapter
+  bool keep_trace = false;    // keep the trace in memory (HeadlessRun::trace)
+  std::string trace_path;     // write the trace as JSON Lines; empty: none
+  std::string wav_path;       // render the speaker to a WAV; empty: none
+};
+
+// A picture as displayed: pixel values and the background colour that value 0 shows.
+struct Picture {
+  std::vector<uint8_t> pixels;  // 640*480, row by row; empty if graphics were never shown
+  uint8_t background = 0;
+  // The palette colour shown at (x, y): the pixel value, or `background` where it is 0.
+  uint8_t Shown(int x, int y) const;
+  uint8_t Value(int x, int y) const { return pixels[y * kScreenWidth + x]; }
+};
+
+struct SpeakerChange {
+  double t;   // machine time, ms
+  double hz;  // 0: silent
+};
+
+// One item of a key script.
+struct ScriptItem {
+  enum Kind { Key, Wait, Shot } kind;
+  uint8_t ch = 0, scan = 0;  // Key
+  double wait_ms = 0;        // Wait: the next key not before this long after the previous key was read
+  std::string name;          // Shot
+};
+// White space is ignored; any other character is that key (UTF-8 Polish letters give their code page
+// 852 byte); named keys in angle brackets: <space> <enter> <esc> <tab> <bs> <lt> <up> <down> <left>
+// <right> <pgup> <pgdn> <home> <end> <ins> <del> <f1>..<f12>, modifiers <alt-K> <ctrl-K> <shift-K>,
+// <wait:MS>, <shot:NAME>. Throws std::invalid_argument with a clear message when malformed.
+std::vector<ScriptItem> ParseKeyScript(const std::string& script);
+
+class HeadlessHost : public Host {
+ public:
+  explicit HeadlessHost(const HeadlessOptions& options);
+  ~HeadlessHost() override;
+
+  uint32_t ClockSeed() override;
+  double Now() override;
+  bool OpenDisplay() override;
+  void CloseDisplay() override;
+  void ShowPicture(const uint8_t* pixels, uint8_t background) override;
+  void ShowText(const TextScreen& screen) override;
+  void SleepUntil(double t) override;
+  void WaitVerticalBlank() override;
+  void PollKeys() override;
+  void WaitForKeys() override;
+  void Speaker(double t, double hz) override;
+  bool Tracing() const override;
+  void Trace(const nlohmann::json& call) override;
+  void End(const TextScreen& screen, const std::string& stdout_line) override;
+
+  // What the run left.
+  const Picture& Displayed() const;                       // the picture last published
+  const std::map<std::string, Picture>& Shots() const;     // by <shot:NAME>
+  const std::vector<SpeakerChange>& SpeakerChanges() const;
+  const std::vector<nlohmann::json>& TraceCalls() const;   // when keep_trace
+  const std::string& Output() const;                       // what the program printed at its end
+  const TextScreen& LastText() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+struct HeadlessRun {
+  int exit_code = 0;
+  std::string output;  // the console as printed when output is not a terminal (UTF-8)
+  double end_ms = 0;   // machine time at the end
+  Picture last_picture;
+  TextScreen last_text;
+  std::map<std::string, Picture> shots;
+  std::vector<SpeakerChange> speaker;
+  std::vector<nlohmann::json> trace;  // when keep_trace
+};
+
+// Runs `program` (the program's entry) on a headless host from power-on to its end.
+HeadlessRun RunHeadless(const HeadlessOptions& options, int (*program)(Host&));
+
+// The text screen as printed when standard output is not a terminal: the rows
+// from the first down to the last that holds anything but blanks, trailing
+// blanks removed, in UTF-8, each ended by a line feed.
+std::string TextScreenLines(const TextScreen& screen);
+
+}  // namespace host
