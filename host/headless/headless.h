@@ -103,9 +103,4 @@ struct HeadlessRun {
 // Runs `program` (the program's entry) on a headless host from power-on to its end.
 HeadlessRun RunHeadless(const HeadlessOptions& options, int (*program)(Host&));
 
-// The text screen as printed when standard output is not a terminal: the rows
-// from the first down to the last that holds anything but blanks, trailing
-// blanks removed, in UTF-8, each ended by a line feed.
-std::string TextScreenLines(const TextScreen& screen);
-
 }  // namespace host
