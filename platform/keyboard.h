@@ -43,6 +43,9 @@ void PressKey(KeyStroke key);
 // signal). The next wait of the program, while graphics are open, unwinds
 // with QuitSignal to the program's entry.
 void RequestQuit();
+// Hosts: the clock time at which the program last took a keystroke from the
+// buffer (0 before the first).
+double LastKeyTakenAt();
 
 struct QuitSignal {};
 
