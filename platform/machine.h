@@ -43,6 +43,9 @@ void PaintCell(int col, int row, uint8_t ch, uint8_t color);
 void ScrollPicture(int top_row, int bottom_row, int left_col, int right_col);
 // The console's current text screen.
 const host::TextScreen& Text();
+// Graphics closed: back in text mode, the text screen cleared to blanks
+// (attribute 0x07) and the cursor at the top-left, as a video mode change does.
+void TextModeSet();
 // The run-time error line, when it was written while graphics were open.
 void SetStdoutLine(const std::string& line);
 
