@@ -1,0 +1,23 @@
+// The pause inside each animation step: a fixed delay in edition 1.0, the
+// display's vertical retrace in edition 1.01.
+#include "screens/pacing.h"
+
+#include "platform/crt.h"
+
+using namespace pc;
+
+#if PELTRAVONIX_EDITION == 101
+
+// Returns right after the end of the display's next vertical blank, so each
+// paced step lasts one displayed frame.
+void WaitRetrace() { WaitVerticalBlank(); }
+
+void PaceTitleStep() { WaitRetrace(); }
+void PaceFlightStep() { WaitRetrace(); }
+
+#else
+
+void PaceTitleStep() { Delay(10); }
+void PaceFlightStep() { Delay(70); }
+
+#endif
