@@ -1,0 +1,66 @@
+// Power on, power off, and the glue every platform module uses: the attached
+// host, publishing the screen at a wait, the trace and the quit request.
+#include "platform/machine.h"
+
+#include <nlohmann/json.hpp>
+
+#include "host/host.h"
+#include "platform/graph.h"
+#include "platform/internal.h"
+
+namespace pc {
+namespace {
+
+host::Host* g_host = nullptr;
+std::string g_stdout_line;
+
+}  // namespace
+
+void Boot(host::Host& h) {
+  g_host = &h;
+  g_stdout_line.clear();
+  detail::ResetGraph();
+  detail::ResetCrt();
+  detail::ResetKeyboard();
+  detail::ResetSystem();
+}
+
+void PowerOff() {
+  if (g_host == nullptr) return;
+  g_host->End(detail::Text(), g_stdout_line);
+  g_host = nullptr;
+}
+
+namespace detail {
+
+host::Host& CurrentHost() { return *g_host; }
+
+void Publish() {
+  if (GraphicsOpen()) {
+    g_host->ShowPicture(Pixels(), CurrentDrawingState().background);
+  } else {
+    g_host->ShowText(Text());
+  }
+}
+
+bool Tracing() { return g_host != nullptr && g_host->Tracing(); }
+
+// A call that reports a result after waiting brings the time it began in "t".
+void Trace(nlohmann::json call) {
+  if (!call.contains("t")) call["t"] = g_host->Now();
+  g_host->Trace(call);
+}
+
+// Once graphics are closed the program is on its way out anyway, so a late
+// request is not acted on; a request is acted on once.
+void CheckQuit() {
+  if (QuitPending() && GraphicsOpen()) {
+    QuitDelivered();
+    throw QuitSignal{};
+  }
+}
+
+void SetStdoutLine(const std::string& line) { g_stdout_line = line; }
+
+}  // namespace detail
+}  // namespace pc
