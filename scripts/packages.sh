@@ -1,0 +1,25 @@
+# Installs the Debian packages the game and its tests need, where missing.
+# Sourced by play.sh and test.sh.
+
+PELTRAVONIX_PACKAGES=(
+  build-essential cmake pkg-config
+  libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev
+  console-setup-linux
+  libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xdotool imagemagick x11-utils
+)
+
+install_missing_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
