@@ -1,0 +1,311 @@
+// Text files as the run time keeps them: lines read by the run time's rules
+// through a small buffer, appended text held back until the file is closed
+// and then written in one go, or not at all.
+#include "platform/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cp852.h"
+#include "platform/internal.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+struct TextFileData {
+  enum class Mode { Closed, Input, Output };
+
+  ~TextFileData() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  std::string name;  // code page 852
+  Mode mode = Mode::Closed;
+  int fd = -1;
+  // Reading.
+  std::array<char, 4096> buffer;
+  size_t pos = 0, len = 0;
+  bool at_end = false;
+  // Appending: the text still to be written, and whether Append made the file.
+  std::string output;
+  bool created = false;
+};
+
+TextFile::TextFile() = default;
+TextFile::~TextFile() = default;
+TextFile::TextFile(TextFile&&) noexcept = default;
+TextFile& TextFile::operator=(TextFile&&) noexcept = default;
+
+namespace {
+
+using Mode = TextFileData::Mode;
+
+constexpr char kCtrlZ = 0x1A;
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr size_t kLineLimit = 255;
+// The appending rule looks for a Ctrl-Z in this many bytes at the file's end.
+constexpr off_t kCutWindow = 128;
+
+// Error numbers of the run time.
+constexpr int kFileNotFound = 2;
+constexpr int kAccessDenied = 5;
+constexpr int kDiskFull = 101;
+constexpr int kNotAssigned = 102;
+constexpr int kNotOpen = 103;
+constexpr int kNotOpenForInput = 104;
+constexpr int kNotOpenForOutput = 105;
+
+// Where the error report says the failing operation stands.
+enum Address : uint16_t {
+  kAppendAddress = 0x0011,
+  kResetAddress = 0x0012,
+  kEofAddress = 0x0013,
+  kReadLnAddress = 0x0014,
+  kWriteAddress = 0x0015,
+  kWriteLnAddress = 0x0016,
+  kCloseAddress = 0x0017,
+};
+
+int ErrorNumber(int err) {
+  switch (err) {
+    case ENOENT: return kFileNotFound;
+    case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return kAccessDenied;
+    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
+    default: return err;
+  }
+}
+
+void TraceCall(nlohmann::json call) {
+  if (detail::Tracing()) detail::Trace(std::move(call));
+}
+
+TextFileData& Assigned(TextFile& f, uint16_t address) {
+  if (!f.data) detail::RunErrorAt(kNotAssigned, address);
+  return *f.data;
+}
+
+TextFileData& OpenAs(TextFile& f, Mode mode, int error, uint16_t address) {
+  TextFileData& d = Assigned(f, address);
+  if (d.mode != mode) detail::RunErrorAt(error, address);
+  return d;
+}
+
+std::string Path(const TextFileData& d) { return ToUtf8(d.name); }
+
+// Ends the open file; the caller reports `err` afterwards.
+void Drop(TextFileData& d) {
+  if (d.fd >= 0) ::close(d.fd);
+  d.fd = -1;
+  d.mode = Mode::Closed;
+  d.output.clear();
+  d.pos = d.len = 0;
+  d.at_end = false;
+  d.created = false;
+}
+
+// Reads up to n bytes at offset; the number read, or -1 with errno set.
+ssize_t ReadAt(int fd, off_t offset, char* p, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, p + done, n - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// 0 when all of it was written; a write that takes fewer bytes than asked
+// means the disk is full.
+int WriteAt(int fd, off_t offset, const char* p, size_t n) {
+  if (::lseek(fd, offset, SEEK_SET) < 0) return ErrorNumber(errno);
+  for (;;) {
+    const ssize_t put = ::write(fd, p, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return ErrorNumber(errno);
+    return static_cast<size_t>(put) == n ? 0 : kDiskFull;
+  }
+}
+
+// Writes the appended text by the appending rule. The bytes it overwrites
+// are kept first, so that a failure puts the file back exactly as it was.
+// Returns 0 or the error number.
+int WriteOut(TextFileData& d) {
+  if (d.output.empty()) return 0;
+  struct stat st;
+  if (::fstat(d.fd, &st) != 0) return ErrorNumber(errno);
+  const bool regular = S_ISREG(st.st_mode);
+  off_t size = regular ? st.st_size : 0;
+  // The tail searched for a Ctrl-Z, and two bytes more to see whether the
+  // text before the append point ends with a line end.
+  const off_t kept_from = std::max<off_t>(0, size - kCutWindow - 2);
+  std::string kept(static_cast<size_t>(size - kept_from), '\0');
+  const ssize_t got = ReadAt(d.fd, kept_from, kept.data(), kept.size());
+  if (got < 0) return ErrorNumber(errno);
+  kept.resize(static_cast<size_t>(got));
+  size = kept_from + got;
+  const off_t search_from = std::max<off_t>(kept_from, size - kCutWindow);
+  const size_t z = kept.find(kCtrlZ, static_cast<size_t>(search_from - kept_from));
+  const off_t cut = z == std::string::npos ? size : kept_from + static_cast<off_t>(z);
+
+  // The new text starts a line of its own, even after a last line that had
+  // no line end (CR, or CR LF).
+  std::string text;
+  if (cut > kept_from) {
+    const size_t last = static_cast<size_t>(cut - 1 - kept_from);
+    const bool ended = kept[last] == kCr || (kept[last] == kLf && last > 0 && kept[last - 1] == kCr);
+    if (!ended) text = "\r\n";
+  }
+  text += d.output;
+
+  const off_t end = cut + static_cast<off_t>(text.size());
+  int err = WriteAt(d.fd, cut, text.data(), text.size());
+  if (err == 0 && end < size && ::ftruncate(d.fd, end) != 0) err = ErrorNumber(errno);
+  if (err != 0 && regular) {
+    // Back to the old length, and the overwritten bytes back in place; both
+    // stay within blocks the file already had.
+    if (::ftruncate(d.fd, size) == 0) {
+      const size_t from = static_cast<size_t>(cut - kept_from);
+      WriteAt(d.fd, cut, kept.data() + from, kept.size() - from);
+    }
+  }
+  return err;
+}
+
+// Ends the open file, writing out what was appended; a failure is reported
+// at `address`.
+void CloseFile(TextFileData& d, uint16_t address) {
+  int err = 0;
+  if (d.mode == Mode::Output) {
+    err = WriteOut(d);
+    if (err != 0 && d.created) ::unlink(Path(d).c_str());
+  }
+  const int fd = d.fd;
+  d.fd = -1;
+  if (::close(fd) != 0 && err == 0) err = ErrorNumber(errno);
+  Drop(d);
+  if (err != 0) detail::RunErrorAt(err, address);
+}
+
+// The next byte, or -1 at the file's end.
+int Peek(TextFileData& d, uint16_t address) {
+  if (d.pos == d.len) {
+    if (d.at_end) return -1;
+    ssize_t got;
+    do {
+      got = ::read(d.fd, d.buffer.data(), d.buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      const int err = ErrorNumber(errno);
+      Drop(d);
+      detail::RunErrorAt(err, address);
+    }
+    d.pos = 0;
+    d.len = static_cast<size_t>(got);
+    if (got == 0) {
+      d.at_end = true;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(d.buffer[d.pos]);
+}
+
+bool AtEof(TextFileData& d, uint16_t address) {
+  const int c = Peek(d, address);
+  return c < 0 || c == kCtrlZ;
+}
+
+}  // namespace
+
+// An open file is closed first, so nothing it holds is lost.
+void Assign(TextFile& f, const std::string& name) {
+  TraceCall({{"op", "Assign"}, {"text", ToUtf8(name)}});
+  if (f.data && f.data->mode != Mode::Closed) CloseFile(*f.data, kCloseAddress);
+  if (!f.data) f.data = std::make_unique<TextFileData>();
+  f.data->name = name;
+}
+
+// A missing file is created, so a first score is not lost.
+void Append(TextFile& f) {
+  TraceCall({{"op", "Append"}});
+  TextFileData& d = Assigned(f, kAppendAddress);
+  if (d.mode != Mode::Closed) CloseFile(d, kAppendAddress);
+  const std::string path = Path(d);
+  d.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (d.fd < 0 && errno == ENOENT) {
+    d.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    d.created = d.fd >= 0;
+  }
+  if (d.fd < 0) {
+    const int err = ErrorNumber(errno);
+    Drop(d);
+    detail::RunErrorAt(err, kAppendAddress);
+  }
+  d.mode = Mode::Output;
+}
+
+void Reset(TextFile& f) {
+  TraceCall({{"op", "Reset"}});
+  TextFileData& d = Assigned(f, kResetAddress);
+  if (d.mode != Mode::Closed) CloseFile(d, kResetAddress);
+  d.fd = ::open(Path(d).c_str(), O_RDONLY | O_CLOEXEC);
+  int err = d.fd < 0 ? ErrorNumber(errno) : 0;
+  struct stat st;
+  if (err == 0 && ::fstat(d.fd, &st) != 0) err = ErrorNumber(errno);
+  if (err == 0 && S_ISDIR(st.st_mode)) err = kAccessDenied;
+  if (err != 0) {
+    Drop(d);
+    detail::RunErrorAt(err, kResetAddress);
+  }
+  d.mode = Mode::Input;
+}
+
+bool Eof(TextFile& f) {
+  const bool eof = AtEof(OpenAs(f, Mode::Input, kNotOpenForInput, kEofAddress), kEofAddress);
+  TraceCall({{"op", "Eof"}, {"result", eof}});
+  return eof;
+}
+
+// A line ends at CR, with an LF right after it; any other LF is part of the
+// line. A Ctrl-Z ends the text and stays unread.
+void ReadLn(TextFile& f, std::string& line) {
+  TextFileData& d = OpenAs(f, Mode::Input, kNotOpenForInput, kReadLnAddress);
+  line.clear();
+  for (int c = Peek(d, kReadLnAddress); c >= 0 && c != kCtrlZ; c = Peek(d, kReadLnAddress)) {
+    ++d.pos;
+    if (c == kCr) {
+      if (Peek(d, kReadLnAddress) == kLf) ++d.pos;
+      break;
+    }
+    if (line.size() < kLineLimit) line.push_back(static_cast<char>(c));
+  }
+  TraceCall({{"op", "ReadLn"}, {"text", ToUtf8(line)}});
+}
+
+void Write(TextFile& f, std::string_view s) {
+  TraceCall({{"op", "Write"}, {"file", f.data ? ToUtf8(f.data->name) : ""}, {"text", ToUtf8(s)}});
+  OpenAs(f, Mode::Output, kNotOpenForOutput, kWriteAddress).output.append(s);
+}
+
+void WriteLn(TextFile& f) {
+  TraceCall({{"op", "WriteLn"}, {"file", f.data ? ToUtf8(f.data->name) : ""}});
+  OpenAs(f, Mode::Output, kNotOpenForOutput, kWriteLnAddress).output.append("\r\n");
+}
+
+void Close(TextFile& f) {
+  TraceCall({{"op", "Close"}});
+  TextFileData& d = Assigned(f, kCloseAddress);
+  if (d.mode == Mode::Closed) detail::RunErrorAt(kNotOpen, kCloseAddress);
+  CloseFile(d, kCloseAddress);
+}
+
+}  // namespace pc
