@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ struct HeadlessOptions {
 struct Picture {
   std::vector<uint8_t> pixels;  // 640*480, row by row; empty if graphics were never shown
   uint8_t background = 0;
+  int height = kScreenHeight;   // rows; a shot of the 80x25 text screen has 400
   // The palette colour shown at (x, y): the pixel value, or `background` where it is 0.
   uint8_t Shown(int x, int y) const;
   uint8_t Value(int x, int y) const { return pixels[y * kScreenWidth + x]; }
@@ -54,7 +56,10 @@ struct ScriptItem {
 // 852 byte); named keys in angle brackets: <space> <enter> <esc> <tab> <bs> <lt> <up> <down> <left>
 // <right> <pgup> <pgdn> <home> <end> <ins> <del> <f1>..<f12>, modifiers <alt-K> <ctrl-K> <shift-K>,
 // <wait:MS>, <shot:NAME>. Throws std::invalid_argument with a clear message when malformed.
+// Waits in a row add up, and a wait holds back a shot behind it as well as the next key.
 std::vector<ScriptItem> ParseKeyScript(const std::string& script);
+
+struct HeadlessRun;
 
 class HeadlessHost : public Host {
  public:
@@ -85,6 +90,7 @@ class HeadlessHost : public Host {
   const TextScreen& LastText() const;
 
  private:
+  friend HeadlessRun RunHeadless(const HeadlessOptions& options, int (*program)(Host&));
   struct State;
   std::unique_ptr<State> s_;
 };
@@ -102,5 +108,15 @@ struct HeadlessRun {
 
 // Runs `program` (the program's entry) on a headless host from power-on to its end.
 HeadlessRun RunHeadless(const HeadlessOptions& options, int (*program)(Host&));
+
+// The sample rate of the WAV.
+inline constexpr int kWavRate = 48000;
+// A 16-colour indexed PNG of the picture as displayed (palette entry 0 shows
+// the background colour). The file appears complete or not at all; throws
+// std::runtime_error when it can't be written.
+void SavePng(const Picture& picture, const std::string& path);
+// The speaker from time 0 to end_ms as a WAV (48 kHz, mono, 16-bit) written
+// to `out`; the changes are in time order.
+void WriteWav(const std::vector<SpeakerChange>& changes, double end_ms, std::ostream& out);
 
 }  // namespace host

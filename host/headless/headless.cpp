@@ -1,0 +1,247 @@
+// The headless host: the program runs against a clock that jumps, with keys
+// from a script, and leaves behind what it showed, played and called.
+
+#include "host/headless/headless.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "host/text_output.h"
+#include "platform/cp852.h"
+#include "platform/fonts.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+
+namespace host {
+
+namespace {
+
+// The display's refresh: 59.94 vertical blanks a second of machine time.
+constexpr double kFramePeriodMs = 1000.0 / 59.94;
+
+// Exit codes of the two stops the host itself makes.
+constexpr int kNoKeysLeft = 125;
+constexpr int kLimitReached = 124;
+
+// An output file written under a temporary name and put in place only when
+// complete, so a run that fails leaves no half-written file behind.
+class PendingFile {
+ public:
+  void Open(const std::string& path) {
+    path_ = path;
+    part_ = path + ".part";
+    out_.open(part_, std::ios::binary | std::ios::trunc);
+    if (!out_) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  }
+  bool IsOpen() const { return out_.is_open(); }
+  std::ofstream& Stream() { return out_; }
+  void Finish() {
+    out_.close();
+    if (!out_ || std::rename(part_.c_str(), path_.c_str()) != 0) {
+      std::remove(part_.c_str());
+      throw std::runtime_error("cannot write " + path_);
+    }
+  }
+  ~PendingFile() {
+    if (out_.is_open()) {
+      out_.close();
+      std::remove(part_.c_str());
+    }
+  }
+
+ private:
+  std::string path_, part_;
+  std::ofstream out_;
+};
+
+// The 80x25 text screen as the VGA shows it: 8x16 cells, the glyph in the
+// foreground colour on the background colour (the blink bit left out).
+Picture TextScreenPicture(const TextScreen& screen) {
+  Picture picture;
+  picture.height = kTextRows * 16;
+  picture.pixels.assign(static_cast<size_t>(kScreenWidth) * picture.height, 0);
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int col = 0; col < kTextColumns; ++col) {
+      const TextCell& cell = screen.cells[row][col];
+      const uint8_t fg = cell.attr & 0x0F;
+      const uint8_t bg = (cell.attr >> 4) & 0x07;
+      for (int y = 0; y < 16; ++y) {
+        const uint8_t bits = pc::kFont8x16[cell.ch][y];
+        uint8_t* line = &picture.pixels[static_cast<size_t>(row * 16 + y) * kScreenWidth + col * 8];
+        for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? fg : bg;
+      }
+    }
+  }
+  return picture;
+}
+
+}  // namespace
+
+uint8_t Picture::Shown(int x, int y) const {
+  const uint8_t value = Value(x, y);
+  return value == 0 ? background : value;
+}
+
+struct HeadlessHost::State {
+  HeadlessOptions options;
+  std::vector<ScriptItem> script;
+  size_t next_item = 0;
+  double waited_ms = 0;  // the waits met since the last key was pressed
+
+  double clock = 0;
+  bool display_open = false;
+  bool showing_picture = false;  // false: the text screen is shown
+  Picture displayed;
+  TextScreen text;
+  std::map<std::string, Picture> shots;
+  std::vector<SpeakerChange> speaker;
+  std::vector<nlohmann::json> trace;
+  PendingFile trace_file;
+  PendingFile wav_file;
+  std::string output;
+
+  // Moves the clock forward to t, or stops the run at the limit.
+  void AdvanceTo(double t) {
+    if (t > options.limit_ms) {
+      clock = options.limit_ms;
+      throw pc::Halted{kLimitReached};
+    }
+    if (t > clock) clock = t;
+  }
+
+  void TakeShot(const std::string& name) {
+    Picture shot = showing_picture ? displayed : TextScreenPicture(text);
+    if (!options.shots_dir.empty()) SavePng(shot, options.shots_dir + "/" + name + ".png");
+    shots[name] = std::move(shot);
+  }
+
+  // The program looks at an empty keyboard buffer: shots that are due are
+  // taken, then the next key is pressed if its time has come. With `block`
+  // the clock moves on to that time, and a script that has run out ends the
+  // run.
+  void FeedKeys(bool block) {
+    while (next_item < script.size()) {
+      const ScriptItem& item = script[next_item];
+      if (item.kind == ScriptItem::Wait) {
+        waited_ms += item.wait_ms;
+        ++next_item;
+        continue;
+      }
+      const double due = pc::LastKeyTakenAt() + waited_ms;
+      if (clock < due) {
+        if (!block) return;
+        AdvanceTo(due);
+      }
+      ++next_item;
+      if (item.kind == ScriptItem::Shot) {
+        TakeShot(item.name);
+        continue;
+      }
+      waited_ms = 0;
+      pc::PressKey({item.ch, item.scan});
+      return;
+    }
+    if (block) throw pc::Halted{kNoKeysLeft};
+  }
+};
+
+HeadlessHost::HeadlessHost(const HeadlessOptions& options) : s_(std::make_unique<State>()) {
+  s_->options = options;
+  s_->script = ParseKeyScript(options.keys);
+  if (!options.trace_path.empty()) s_->trace_file.Open(options.trace_path);
+  if (!options.wav_path.empty()) s_->wav_file.Open(options.wav_path);
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+uint32_t HeadlessHost::ClockSeed() { return s_->options.seed; }
+
+double HeadlessHost::Now() { return s_->clock; }
+
+bool HeadlessHost::OpenDisplay() {
+  s_->display_open = !s_->options.no_display;
+  return s_->display_open;
+}
+
+void HeadlessHost::CloseDisplay() {
+  s_->display_open = false;
+  s_->showing_picture = false;
+}
+
+void HeadlessHost::ShowPicture(const uint8_t* pixels, uint8_t background) {
+  Picture& shown = s_->displayed;
+  shown.pixels.assign(pixels, pixels + kScreenWidth * kScreenHeight);
+  shown.background = background;
+  shown.height = kScreenHeight;
+  s_->showing_picture = true;
+}
+
+void HeadlessHost::ShowText(const TextScreen& screen) {
+  s_->text = screen;
+  s_->showing_picture = false;
+}
+
+void HeadlessHost::SleepUntil(double t) { s_->AdvanceTo(t); }
+
+void HeadlessHost::WaitVerticalBlank() {
+  // The first blank strictly after now.
+  double frame = std::floor(s_->clock / kFramePeriodMs) + 1;
+  if (frame * kFramePeriodMs <= s_->clock) ++frame;
+  s_->AdvanceTo(frame * kFramePeriodMs);
+}
+
+void HeadlessHost::PollKeys() { s_->FeedKeys(false); }
+
+void HeadlessHost::WaitForKeys() { s_->FeedKeys(true); }
+
+void HeadlessHost::Speaker(double t, double hz) { s_->speaker.push_back({t, hz}); }
+
+bool HeadlessHost::Tracing() const { return s_->options.keep_trace || s_->trace_file.IsOpen(); }
+
+void HeadlessHost::Trace(const nlohmann::json& call) {
+  if (s_->trace_file.IsOpen()) {
+    s_->trace_file.Stream() << call.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  }
+  if (s_->options.keep_trace) s_->trace.push_back(call);
+}
+
+void HeadlessHost::End(const TextScreen& screen, const std::string& stdout_line) {
+  s_->text = screen;
+  s_->output = TextScreenLines(screen);
+  if (!stdout_line.empty()) {
+    const size_t end = stdout_line.find_last_not_of("\r\n");
+    s_->output += pc::ToUtf8(stdout_line.substr(0, end == std::string::npos ? 0 : end + 1)) + "\n";
+  }
+  if (s_->trace_file.IsOpen()) s_->trace_file.Finish();
+  if (s_->wav_file.IsOpen()) {
+    WriteWav(s_->speaker, s_->clock, s_->wav_file.Stream());
+    s_->wav_file.Finish();
+  }
+}
+
+const Picture& HeadlessHost::Displayed() const { return s_->displayed; }
+const std::map<std::string, Picture>& HeadlessHost::Shots() const { return s_->shots; }
+const std::vector<SpeakerChange>& HeadlessHost::SpeakerChanges() const { return s_->speaker; }
+const std::vector<nlohmann::json>& HeadlessHost::TraceCalls() const { return s_->trace; }
+const std::string& HeadlessHost::Output() const { return s_->output; }
+const TextScreen& HeadlessHost::LastText() const { return s_->text; }
+
+HeadlessRun RunHeadless(const HeadlessOptions& options, int (*program)(Host&)) {
+  HeadlessHost host(options);
+  HeadlessRun run;
+  run.exit_code = program(host);
+  HeadlessHost::State& s = *host.s_;
+  run.output = std::move(s.output);
+  run.end_ms = s.clock;
+  run.last_picture = std::move(s.displayed);
+  run.last_text = s.text;
+  run.shots = std::move(s.shots);
+  run.speaker = std::move(s.speaker);
+  run.trace = std::move(s.trace);
+  return run;
+}
+
+}  // namespace host

@@ -1,0 +1,105 @@
+// The files a headless run leaves: PNG shots of the screen and the speaker
+// as a WAV.
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <ostream>
+#include <stdexcept>
+
+#include "host/headless/headless.h"
+#include "platform/palette.h"
+#include "platform/synth.h"
+
+namespace host {
+
+void SavePng(const Picture& picture, const std::string& path) {
+  if (picture.pixels.size() != static_cast<size_t>(kScreenWidth) * picture.height) {
+    throw std::runtime_error("cannot save " + path + ": nothing has been shown");
+  }
+  // The palette as displayed: value 0 shows the background colour.
+  png_byte colormap[16 * 3];
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t rgb = pc::kPalette[i == 0 ? picture.background & 0x0F : i];
+    colormap[i * 3] = static_cast<png_byte>(rgb >> 16);
+    colormap[i * 3 + 1] = static_cast<png_byte>(rgb >> 8);
+    colormap[i * 3 + 2] = static_cast<png_byte>(rgb);
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kScreenWidth;
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 16;  // libpng writes 16 entries as a 4-bit indexed PNG
+
+  const std::string part = path + ".part";
+  if (!png_image_write_to_file(&image, part.c_str(), 0, picture.pixels.data(), kScreenWidth, colormap)) {
+    const std::string why = image.message;
+    std::remove(part.c_str());
+    throw std::runtime_error("cannot write " + path + ": " + why);
+  }
+  if (std::rename(part.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    std::remove(part.c_str());
+    throw std::runtime_error("cannot write " + path + ": " + why);
+  }
+}
+
+namespace {
+
+void Put16(std::ostream& out, uint32_t v) {
+  const char bytes[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
+  out.write(bytes, 2);
+}
+void Put32(std::ostream& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+}  // namespace
+
+void WriteWav(const std::vector<SpeakerChange>& changes, double end_ms, std::ostream& out) {
+  pc::SpeakerSynth synth(kWavRate);
+  const int64_t samples = synth.SampleAt(end_ms);
+  constexpr int64_t kMostSamples = (0xFFFFFFFFLL - 36) / 2;
+  if (samples > kMostSamples) throw std::runtime_error("the run is too long for a WAV file");
+  const uint32_t data_bytes = static_cast<uint32_t>(samples * 2);
+
+  out.write("RIFF", 4);
+  Put32(out, 36 + data_bytes);
+  out.write("WAVEfmt ", 8);
+  Put32(out, 16);            // format chunk size
+  Put16(out, 1);             // PCM
+  Put16(out, 1);             // mono
+  Put32(out, kWavRate);      // samples a second
+  Put32(out, kWavRate * 2);  // bytes a second
+  Put16(out, 2);             // bytes a sample frame
+  Put16(out, 16);            // bits a sample
+  out.write("data", 4);
+  Put32(out, data_bytes);
+
+  int16_t buffer[4096];
+  char bytes[sizeof buffer];
+  const auto render_until = [&](int64_t end) {
+    while (size_t n = synth.RenderUntil(end, buffer, std::size(buffer))) {
+      for (size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<uint16_t>(buffer[i]);
+        bytes[2 * i] = static_cast<char>(v);
+        bytes[2 * i + 1] = static_cast<char>(v >> 8);
+      }
+      out.write(bytes, static_cast<std::streamsize>(2 * n));
+    }
+  };
+  for (const SpeakerChange& change : changes) {
+    render_until(std::min(synth.SampleAt(change.t), samples));
+    synth.SetPitch(change.hz);
+  }
+  render_until(samples);
+}
+
+}  // namespace host

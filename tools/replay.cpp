@@ -1,0 +1,97 @@
+// Replays the program on the headless host: keys from a script, a fixed seed,
+// machine time instead of real time. Prints what the program leaves on the
+// console and exits with its exit code, or 125 when it waits for a key the
+// script no longer has, or 124 when the time limit is reached.
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <vector>
+#include <stdexcept>
+
+#include "game/main.h"
+#include "host/headless/headless.h"
+
+namespace {
+
+// Refused before anything runs: a malformed option or key script, or an
+// output file that can't be created.
+constexpr int kUsage = 64;
+// An output file failed while the program ran.
+constexpr int kOutputFailed = 74;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Replays PELTRAVONIX on a headless machine: keys from a script, no real time passing."};
+  host::HeadlessOptions options;
+  options.shots_dir = ".";
+  app.add_option("--seed", options.seed, "Seed of the random generator instead of the clock")->capture_default_str();
+  app.add_option("--keys", options.keys,
+                 "The keys typed, e.g. 's2<space><wait:500><shot:aim><alt-f4>' (white space ignored)");
+  app.add_option("--shots", options.shots_dir, "Folder for the <shot:NAME> pictures")
+      ->check(CLI::ExistingDirectory)
+      ->capture_default_str();
+  app.add_option("--trace", options.trace_path, "Write the trace of platform calls (JSON Lines) to FILE");
+  app.add_option("--wav", options.wav_path, "Write the speaker's sound (48 kHz mono 16-bit WAV) to FILE");
+  app.add_option("--limit", options.limit_ms, "Machine time in ms after which the run stops with status 124")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            size_t used = 0;
+            double ms = -1;
+            try {
+              ms = std::stod(text, &used);
+            } catch (const std::exception&) {
+            }
+            const bool good = used == text.size() && std::isfinite(ms) && ms >= 0;
+            return good ? std::string() : "'" + text + "' is not a number of milliseconds (0 or more)";
+          },
+          "MS"))
+      ->capture_default_str();
+  app.add_flag("--no-display", options.no_display, "No graphics adapter: the graphics start fails");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : kUsage;
+  }
+
+  std::vector<host::ScriptItem> script;
+  try {
+    script = host::ParseKeyScript(options.keys);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << argv[0] << ": " << e.what() << '\n';
+    return kUsage;
+  }
+
+  std::unique_ptr<host::HeadlessHost> host;
+  try {
+    host = std::make_unique<host::HeadlessHost>(options);
+  } catch (const std::exception& e) {
+    std::cerr << argv[0] << ": " << e.what() << '\n';
+    return kUsage;
+  }
+
+  int code;
+  try {
+    code = RunProgram(*host);
+  } catch (const std::exception& e) {
+    std::cout << std::flush;
+    std::cerr << argv[0] << ": " << e.what() << '\n';
+    return kOutputFailed;
+  }
+  std::cout << host->Output() << std::flush;
+
+  for (const host::ScriptItem& item : script) {
+    if (item.kind == host::ScriptItem::Shot && !host->Shots().contains(item.name)) {
+      std::cerr << argv[0] << ": <shot:" << item.name
+                << "> was not taken: the program did not look at the keyboard again\n";
+    }
+  }
+  return code;
+}
