@@ -24,7 +24,8 @@ inline host::HeadlessRun RunGame(const std::string& keys, uint32_t seed = 1, boo
 // calling the game's procedures one by one. Powered off when it goes.
 class Machine {
  public:
-  explicit Machine(const host::HeadlessOptions& options = Traced()) : host_(options) {
+  Machine() : Machine(Traced()) {}
+  explicit Machine(const host::HeadlessOptions& options) : host_(options) {
     pc::Boot(host_);
     ResetGlobals();
     GraphDriver = 0;
