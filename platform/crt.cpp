@@ -189,6 +189,7 @@ uint8_t ReadKey() {
     if (!detail::KeyWaiting()) {
       Pause([] {
         Host().PollKeys();
+        detail::CheckQuit();
         while (!detail::KeyWaiting()) {
           Host().WaitForKeys();
           detail::CheckQuit();

@@ -1,0 +1,78 @@
+// A small host for the platform's own tests: a clock that jumps, a list of
+// keys handed over one at a time when the program waits for one, and a
+// record of everything the platform gave it.
+#pragma once
+
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/host.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+
+namespace fake {
+
+class Host : public host::Host {
+ public:
+  uint32_t seed = 1;
+  bool display = true;
+  double now = 0;
+  std::deque<pc::KeyStroke> keys;  // pressed one by one at WaitForKeys
+  int waits_for_keys = 0;
+  int publishes = 0;
+  std::vector<uint8_t> picture;
+  uint8_t background = 0;
+  host::TextScreen text;
+  std::vector<std::pair<double, double>> speaker;
+  std::vector<nlohmann::json> trace;
+  bool ended = false;
+  host::TextScreen end_screen;
+  std::string stdout_line;
+
+  uint32_t ClockSeed() override { return seed; }
+  double Now() override { return now; }
+  bool OpenDisplay() override { return display; }
+  void CloseDisplay() override {}
+  void ShowPicture(const uint8_t* pixels, uint8_t bg) override {
+    ++publishes;
+    picture.assign(pixels, pixels + host::kScreenWidth * host::kScreenHeight);
+    background = bg;
+  }
+  void ShowText(const host::TextScreen& screen) override {
+    ++publishes;
+    text = screen;
+  }
+  void SleepUntil(double t) override { now = t; }
+  void WaitVerticalBlank() override {
+    const double frame = 1000 / 59.94;
+    now = (std::floor(now / frame) + 1) * frame;
+  }
+  void PollKeys() override {}
+  void WaitForKeys() override {
+    ++waits_for_keys;
+    if (keys.empty()) throw pc::Halted{125};
+    pc::PressKey(keys.front());
+    keys.pop_front();
+  }
+  void Speaker(double t, double hz) override { speaker.emplace_back(t, hz); }
+  bool Tracing() const override { return true; }
+  void Trace(const nlohmann::json& call) override { trace.push_back(call); }
+  void End(const host::TextScreen& screen, const std::string& line) override {
+    ended = true;
+    end_screen = screen;
+    stdout_line = line;
+  }
+
+  // The text of screen row `row` (from 1) of the current text screen.
+  static std::string Row(const host::TextScreen& screen, int row) {
+    std::string s;
+    for (const host::TextCell& cell : screen.cells[row - 1]) s.push_back(static_cast<char>(cell.ch));
+    return s;
+  }
+};
+
+}  // namespace fake

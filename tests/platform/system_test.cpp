@@ -1,0 +1,162 @@
+// The run-time services: the random generator, heap blocks, decimal text and
+// the run-time error report.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "fake_host.h"
+#include "platform/crt.h"
+#include "platform/graph.h"
+#include "platform/machine.h"
+#include "platform/system.h"
+
+namespace {
+
+using namespace pc;
+
+class System : public ::testing::Test {
+ protected:
+  System() { Boot(host_); }
+  ~System() override { PowerOff(); }
+
+  std::vector<uint16_t> Draws(uint32_t seed, uint16_t n, int count) {
+    host_.seed = seed;
+    Randomize();
+    std::vector<uint16_t> draws;
+    for (int i = 0; i < count; ++i) draws.push_back(Random(n));
+    return draws;
+  }
+
+  // Runs `f`, which must end with a run-time error; returns its number.
+  template <typename F>
+  int ErrorOf(F f) {
+    try {
+      f();
+    } catch (const Halted& h) {
+      return h.code;
+    }
+    ADD_FAILURE() << "no run-time error";
+    return -1;
+  }
+
+  fake::Host host_;
+};
+
+TEST_F(System, RandomStaysInRangeAndReachesEveryValue) {
+  for (uint16_t n : {1, 2, 7, 16, 465, 65535}) {
+    const std::vector<uint16_t> draws = Draws(12345, n, 20000);
+    std::set<uint16_t> seen(draws.begin(), draws.end());
+    EXPECT_LT(*seen.rbegin(), n);
+    if (n <= 465) {
+      EXPECT_EQ(seen.size(), n) << "n = " << n;
+    }
+  }
+  EXPECT_EQ(Random(0), 0);
+}
+
+TEST_F(System, RandomIsEvenlySpread) {
+  const std::vector<uint16_t> draws = Draws(7, 10, 100000);
+  int counts[10] = {};
+  for (uint16_t r : draws) ++counts[r];
+  for (int c : counts) {
+    EXPECT_GT(c, 9500);
+    EXPECT_LT(c, 10500);
+  }
+}
+
+TEST_F(System, SameSeedSameDrawsOtherSeedOtherDraws) {
+  const std::vector<uint16_t> a = Draws(1, 1000, 50);
+  const std::vector<uint16_t> b = Draws(1, 1000, 50);
+  const std::vector<uint16_t> c = Draws(2, 1000, 50);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(host_.trace[0], (nlohmann::json{{"t", 0}, {"op", "Randomize"}, {"result", 1}}));
+  EXPECT_EQ(host_.trace[1]["op"], "Random");
+  EXPECT_EQ(host_.trace[1]["n"], 1000);
+  EXPECT_EQ(host_.trace[1]["result"], a[0]);
+}
+
+TEST_F(System, PowerOnStartsTheSameSequence) {
+  const std::vector<uint16_t> a = Draws(99, 640, 10);
+  PowerOff();
+  Boot(host_);
+  EXPECT_EQ(Draws(99, 640, 10), a);
+}
+
+TEST_F(System, HeapBlocks) {
+  EXPECT_EQ(HeapLimit, 200000u);
+  void* a = GetMem(30);
+  void* b = GetMem(0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(HeapLimit, 199970u);
+  FreeMem(a, 30);
+  FreeMem(b, 0);
+  EXPECT_EQ(HeapLimit, 200000u);
+}
+
+TEST_F(System, HeapTooSmallIsError203) {
+  HeapLimit = 100;
+  void* a = GetMem(100);
+  EXPECT_EQ(HeapLimit, 0u);
+  EXPECT_EQ(ErrorOf([] { GetMem(1); }), 203);
+  FreeMem(a, 100);
+}
+
+TEST_F(System, FreeingWrongSizeOrUnknownBlockIsError204) {
+  void* a = GetMem(16);
+  EXPECT_EQ(ErrorOf([a] { FreeMem(a, 15); }), 204);
+  int local = 0;
+  EXPECT_EQ(ErrorOf([&local] { FreeMem(&local, 4); }), 204);
+  FreeMem(a, 16);
+  EXPECT_EQ(ErrorOf([a] { FreeMem(a, 16); }), 204);  // freed twice
+}
+
+TEST(Str, DecimalText) {
+  EXPECT_EQ(Str(0), "0");
+  EXPECT_EQ(Str(7), "7");
+  EXPECT_EQ(Str(-5), "-5");
+  EXPECT_EQ(Str(32767), "32767");
+  EXPECT_EQ(Str(-32768), "-32768");
+  EXPECT_EQ(Str(70000), "70000");
+}
+
+TEST_F(System, HaltUnwindsWithItsCode) {
+  EXPECT_EQ(ErrorOf([] { Halt(0); }), 0);
+  EXPECT_EQ(ErrorOf([] { Halt(3); }), 3);
+}
+
+TEST_F(System, RunTimeErrorReportInTextMode) {
+  GotoXY(1, 3);
+  Write("x");
+  EXPECT_EQ(ErrorOf([] { RunError(2); }), 2);
+  EXPECT_EQ(fake::Host::Row(detail::Text(), 3).substr(0, 32), "xRuntime error 002 at 0000:0000.");
+  EXPECT_EQ(WhereX(), 1);  // followed by CR LF
+  EXPECT_EQ(WhereY(), 4);
+  PowerOff();
+  EXPECT_TRUE(host_.ended);
+  EXPECT_EQ(host_.stdout_line, "");  // the text screen carries it
+  Boot(host_);
+}
+
+// Over graphics the report is painted into the picture and also handed to
+// the host as a line of standard output.
+TEST_F(System, RunTimeErrorReportOverGraphics) {
+  int16_t driver = 0, mode = 0;
+  InitGraph(driver, mode, "");
+  ASSERT_TRUE(GraphicsOpen());
+  DirectVideo = false;
+  TextColor(15);
+  EXPECT_EQ(ErrorOf([] { RunError(101); }), 101);
+  int ink = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8 * 31; ++x) ink += GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) == 15;
+  }
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(fake::Host::Row(detail::Text(), 1), std::string(80, ' '));
+  PowerOff();
+  EXPECT_EQ(host_.stdout_line, "Runtime error 101 at 0000:0000.");
+  Boot(host_);
+}
+
+}  // namespace

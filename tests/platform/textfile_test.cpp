@@ -1,0 +1,302 @@
+// Text files: the reading rules as a table of file contents and the lines
+// they give, the appending rule as a table of contents before and after, and
+// the failures that must leave the file exactly as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "fake_host.h"
+#include "platform/machine.h"
+#include "platform/textfile.h"
+
+namespace {
+
+using namespace pc;
+namespace fs = std::filesystem;
+
+class TextFiles : public ::testing::Test {
+ protected:
+  TextFiles() {
+    char tmpl[] = "/tmp/textfile_test.XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    path_ = dir_ / "wyniki.ini";
+    Boot(host_);
+  }
+  ~TextFiles() override {
+    PowerOff();
+    fs::remove_all(dir_);
+  }
+
+  static void Put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Get(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::vector<std::string> Lines(const std::string& bytes) {
+    Put(path_, bytes);
+    TextFile f;
+    Assign(f, path_.string());
+    Reset(f);
+    std::vector<std::string> lines;
+    while (!Eof(f)) {
+      std::string line;
+      ReadLn(f, line);
+      lines.push_back(line);
+    }
+    Close(f);
+    return lines;
+  }
+
+  // Appends "12" and a line end the way the game stores a score.
+  void AppendScore(const fs::path& path, const std::string& text = "12") {
+    TextFile f;
+    Assign(f, path.string());
+    Append(f);
+    Write(f, text);
+    WriteLn(f);
+    Close(f);
+  }
+
+  // Runs `f`, which must end with a run-time error; returns its number.
+  template <typename F>
+  int ErrorOf(F f) {
+    try {
+      f();
+    } catch (const Halted& h) {
+      return h.code;
+    }
+    ADD_FAILURE() << "no run-time error";
+    return -1;
+  }
+
+  std::string ReportRow() { return fake::Host::Row(detail::Text(), 1).substr(0, 31); }
+
+  fake::Host host_;
+  fs::path dir_;
+  fs::path path_;
+};
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TextFiles, ReadingRules) {
+  const std::string a300(300, 'a');
+  const std::string x4095(4095, 'x');  // a line end across the reading buffer's edge
+  const ReadCase cases[] = {
+      {"empty file", "", {}},
+      {"CR LF", "5\r\n12\r\n7\r\n", {"5", "12", "7"}},
+      {"CR alone", "5\r12\r", {"5", "12"}},
+      {"LF alone is a character", "5\n12\n", {"5\n12\n"}},
+      {"LF after the CR LF", "5\r\n\n7\r\n", {"5", "\n7"}},
+      {"CR CR LF", "5\r\r\n7", {"5", "", "7"}},
+      {"last line without a line end", "5\r\n7", {"5", "7"}},
+      {"one line without a line end", "7", {"7"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"Ctrl-Z ends the text", "5\r\n\x1a" "12\r\n", {"5"}},
+      {"Ctrl-Z inside a line", "5\x1a" "9\r\n", {"5"}},
+      {"Ctrl-Z first", "\x1a" "5\r\n", {}},
+      {"long line cut at 255", a300 + "\r\nb", {std::string(255, 'a'), "b"}},
+      {"CR at the buffer edge", x4095 + "\r\nz", {std::string(255, 'x'), "z"}},
+      {"very long line", std::string(100000, 'y') + "\rq\r\n", {std::string(255, 'y'), "q"}},
+      {"any byte", std::string("\0\xff\t", 3) + "\r\n", {std::string("\0\xff\t", 3)}},
+  };
+  for (const ReadCase& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << c.what;
+}
+
+TEST_F(TextFiles, ReadLnTraceIsUtf8) {
+  EXPECT_EQ(Lines("\xA5\r\n"), std::vector<std::string>{"\xA5"});
+  int found = 0;
+  for (const nlohmann::json& call : host_.trace) {
+    if (call["op"] == "ReadLn") {
+      EXPECT_EQ(call["text"], "ą");
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 1);
+}
+
+struct AppendCase {
+  const char* what;
+  std::string before;
+  std::string after;
+};
+
+TEST_F(TextFiles, AppendingRule) {
+  const std::string tail127(127, 't');
+  const AppendCase cases[] = {
+      {"empty file", "", "12\r\n"},
+      {"after a line", "5\r\n", "5\r\n12\r\n"},
+      {"after a line ended by CR", "5\r", "5\r12\r\n"},
+      {"last line without a line end", "5", "5\r\n12\r\n"},
+      {"last line ended by LF alone", "5\n", "5\n\r\n12\r\n"},
+      {"Ctrl-Z at the end", "5\r\n\x1a", "5\r\n12\r\n"},
+      {"Ctrl-Z right after a score", "5\x1a\r\n", "5\r\n12\r\n"},
+      {"first of two Ctrl-Z", "5\r\n\x1a" "7\r\n\x1a", "5\r\n12\r\n"},
+      {"Ctrl-Z 128 bytes from the end", "5\r\n\x1a" + tail127, "5\r\n12\r\n"},
+      {"Ctrl-Z 129 bytes from the end", "5\r\n\x1a" + tail127 + "t", "5\r\n\x1a" + tail127 + "t\r\n12\r\n"},
+  };
+  for (const AppendCase& c : cases) {
+    Put(path_, c.before);
+    AppendScore(path_);
+    EXPECT_EQ(Get(path_), c.after) << c.what;
+  }
+}
+
+TEST_F(TextFiles, MissingFileIsCreated) {
+  AppendScore(path_);
+  EXPECT_EQ(Get(path_), "12\r\n");
+}
+
+// The appended line waits in the buffer until the file is reopened for
+// reading, which writes it out and then reads it.
+TEST_F(TextFiles, AppendedLineReachesTheFileAtReset) {
+  Put(path_, "5\r\n");
+  TextFile f;
+  Assign(f, path_.string());
+  Append(f);
+  Write(f, "7");
+  WriteLn(f);
+  EXPECT_EQ(Get(path_), "5\r\n");
+  Reset(f);
+  EXPECT_EQ(Get(path_), "5\r\n7\r\n");
+  std::vector<std::string> lines;
+  while (!Eof(f)) {
+    std::string line;
+    ReadLn(f, line);
+    lines.push_back(line);
+  }
+  Close(f);
+  EXPECT_EQ(lines, (std::vector<std::string>{"5", "7"}));
+}
+
+TEST_F(TextFiles, MissingFileForReadingIsError2) {
+  TextFile f;
+  Assign(f, path_.string());
+  EXPECT_EQ(ErrorOf([&] { Reset(f); }), 2);
+  EXPECT_EQ(ReportRow(), "Runtime error 002 at 0000:0012.");
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(TextFiles, DirectoryInTheFilesPlaceIsError5) {
+  fs::create_directory(path_);
+  EXPECT_EQ(ErrorOf([&] { AppendScore(path_); }), 5);
+  TextFile f;
+  Assign(f, path_.string());
+  EXPECT_EQ(ErrorOf([&] { Reset(f); }), 5);
+  EXPECT_TRUE(fs::is_directory(path_));
+}
+
+TEST_F(TextFiles, ReadOnlyFileIsError5AndUnchanged) {
+  Put(path_, "5\r\n7");
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // The superuser may write any file; the test takes an ordinary user's rights.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::seteuid(65534), 0);
+  }
+  const int code = ErrorOf([&] { AppendScore(path_); });
+  if (root) {
+    ASSERT_EQ(::seteuid(0), 0);
+  }
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(ReportRow(), "Runtime error 005 at 0000:0011.");
+  EXPECT_EQ(Get(path_), "5\r\n7");
+}
+
+TEST_F(TextFiles, FullDeviceIsError101) {
+  EXPECT_EQ(ErrorOf([&] { AppendScore("/dev/full"); }), 101);
+  EXPECT_EQ(ReportRow(), "Runtime error 101 at 0000:0017.");
+  EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+// A file size limit makes the write stop part way, as a full disk does. The
+// file keeps exactly the bytes it had, including those the Ctrl-Z cut had
+// begun to overwrite.
+class SizeLimit {
+ public:
+  explicit SizeLimit(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~SizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_;
+};
+
+TEST_F(TextFiles, ShortWriteIsError101AndUnchanged) {
+  const std::string before = "5\r\n\x1a" "zzzzzz";
+  Put(path_, before);
+  int code;
+  {
+    SizeLimit limit(before.size() + 2);
+    code = ErrorOf([&] { AppendScore(path_, "123456789"); });
+  }
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(Get(path_), before);
+}
+
+TEST_F(TextFiles, FailedFirstWriteLeavesNoFile) {
+  int code;
+  {
+    SizeLimit limit(2);
+    code = ErrorOf([&] { AppendScore(path_); });
+  }
+  EXPECT_EQ(code, 101);
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+// A real full file system, where the superuser may mount a small one.
+TEST_F(TextFiles, FullFileSystemIsError101AndUnchanged) {
+  const fs::path mnt = dir_ / "small";
+  fs::create_directory(mnt);
+  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=8k") != 0) GTEST_SKIP() << "cannot mount a small file system";
+  std::string before;
+  while (before.size() + 3 <= 8192) before += "7\r\n";
+  const fs::path file = mnt / "wyniki.ini";
+  Put(file, before);
+  const int code = ErrorOf([&] { AppendScore(file); });
+  const std::string after = Get(file);
+  ::umount(mnt.c_str());
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(TextFiles, WrongUseOfAFile) {
+  TextFile unassigned;
+  EXPECT_EQ(ErrorOf([&] { Reset(unassigned); }), 102);
+  Put(path_, "5\r\n");
+  TextFile f;
+  Assign(f, path_.string());
+  EXPECT_EQ(ErrorOf([&] { Close(f); }), 103);
+  Append(f);
+  std::string line;
+  EXPECT_EQ(ErrorOf([&] { ReadLn(f, line); }), 104);
+  Reset(f);
+  EXPECT_EQ(ErrorOf([&] { Write(f, "x"); }), 105);
+  Close(f);
+  EXPECT_EQ(Get(path_), "5\r\n");
+}
+
+}  // namespace
