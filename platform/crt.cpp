@@ -82,10 +82,6 @@ void Output(uint8_t ch) {
   }
 }
 
-void TraceCall(nlohmann::json call) {
-  if (detail::Tracing()) detail::Trace(std::move(call));
-}
-
 void TraceOutput(const char* op, std::string_view s) {
   if (!detail::Tracing()) return;
   nlohmann::json call = {{"op", op}, {"col", g_screen.cursor_col}, {"row", g_screen.cursor_row}, {"color", g_attr & 0x0F}};
@@ -109,7 +105,7 @@ void Pause(Wait wait) {
 }  // namespace
 
 void ClrScr() {
-  TraceCall({{"op", "ClrScr"}});
+  if (detail::Tracing()) detail::Trace({{"op", "ClrScr"}});
   for (int row = g_top; row <= g_bottom; ++row) {
     if (OverGraphics()) {
       for (int col = g_left; col <= g_right; ++col) PutCell(col, row, ' ');
@@ -123,7 +119,7 @@ void ClrScr() {
 
 // A window that does not fit the screen is ignored, as the console library does.
 void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
-  TraceCall({{"op", "Window"}, {"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
+  if (detail::Tracing()) detail::Trace({{"op", "Window"}, {"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
   if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > host::kTextColumns || y2 > host::kTextRows) return;
   g_left = x1;
   g_top = y1;
@@ -135,7 +131,7 @@ void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 
 // A position outside the window is ignored.
 void GotoXY(uint8_t x, uint8_t y) {
-  TraceCall({{"op", "GotoXY"}, {"x", x}, {"y", y}});
+  if (detail::Tracing()) detail::Trace({{"op", "GotoXY"}, {"x", x}, {"y", y}});
   if (x < 1 || y < 1 || g_left + x - 1 > g_right || g_top + y - 1 > g_bottom) return;
   g_screen.cursor_col = g_left + x - 1;
   g_screen.cursor_row = g_top + y - 1;
@@ -143,24 +139,24 @@ void GotoXY(uint8_t x, uint8_t y) {
 
 uint8_t WhereX() {
   const auto x = static_cast<uint8_t>(g_screen.cursor_col - g_left + 1);
-  TraceCall({{"op", "WhereX"}, {"result", x}});
+  if (detail::Tracing()) detail::Trace({{"op", "WhereX"}, {"result", x}});
   return x;
 }
 
 uint8_t WhereY() {
   const auto y = static_cast<uint8_t>(g_screen.cursor_row - g_top + 1);
-  TraceCall({{"op", "WhereY"}, {"result", y}});
+  if (detail::Tracing()) detail::Trace({{"op", "WhereY"}, {"result", y}});
   return y;
 }
 
 // Colours above 15 set the blink bit.
 void TextColor(uint8_t c) {
-  TraceCall({{"op", "TextColor"}, {"c", c}});
+  if (detail::Tracing()) detail::Trace({{"op", "TextColor"}, {"c", c}});
   g_attr = static_cast<uint8_t>((g_attr & 0x70) | (c & 0x0F) | (c > 15 ? 0x80 : 0));
 }
 
 void TextBackground(uint8_t c) {
-  TraceCall({{"op", "TextBackground"}, {"c", c}});
+  if (detail::Tracing()) detail::Trace({{"op", "TextBackground"}, {"c", c}});
   g_attr = static_cast<uint8_t>((g_attr & 0x8F) | ((c & 0x07) << 4));
 }
 
@@ -200,7 +196,7 @@ uint8_t ReadKey() {
     ch = key.ch;
     if (ch == 0) g_pending_scan = key.scan;
   }
-  TraceCall({{"t", start}, {"op", "ReadKey"}, {"result", ch}});
+  if (detail::Tracing()) detail::Trace({{"t", start}, {"op", "ReadKey"}, {"result", ch}});
   return ch;
 }
 
@@ -211,32 +207,32 @@ bool KeyPressed() {
     Pause([] { Host().PollKeys(); });
     waiting = detail::KeyWaiting();
   }
-  TraceCall({{"t", start}, {"op", "KeyPressed"}, {"result", waiting}});
+  if (detail::Tracing()) detail::Trace({{"t", start}, {"op", "KeyPressed"}, {"result", waiting}});
   return waiting;
 }
 
 // Frequencies of 18 Hz or less would overflow the timer's 16-bit divisor;
 // the speaker is left as it was.
 void Sound(uint16_t hz) {
-  TraceCall({{"op", "Sound"}, {"hz", hz}});
+  if (detail::Tracing()) detail::Trace({{"op", "Sound"}, {"hz", hz}});
   if (hz <= 18) return;
   const uint32_t divisor = kTimerHz / hz;
   Host().Speaker(Host().Now(), static_cast<double>(kTimerHz) / divisor);
 }
 
 void NoSound() {
-  TraceCall({{"op", "NoSound"}});
+  if (detail::Tracing()) detail::Trace({{"op", "NoSound"}});
   Host().Speaker(Host().Now(), 0);
 }
 
 void Delay(uint16_t ms) {
-  TraceCall({{"op", "Delay"}, {"ms", ms}});
+  if (detail::Tracing()) detail::Trace({{"op", "Delay"}, {"ms", ms}});
   if (ms == 0) return;
   Pause([ms] { Host().SleepUntil(Host().Now() + ms); });
 }
 
 void WaitVerticalBlank() {
-  TraceCall({{"op", "WaitRetrace"}});
+  if (detail::Tracing()) detail::Trace({{"op", "WaitRetrace"}});
   Pause([] { Host().WaitVerticalBlank(); });
 }
 

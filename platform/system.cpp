@@ -35,14 +35,10 @@ std::map<const void*, std::pair<std::unique_ptr<uint8_t[]>, uint16_t>> g_blocks;
 constexpr uint16_t kGetMemAddress = 0x0001;
 constexpr uint16_t kFreeMemAddress = 0x0002;
 
-void TraceCall(nlohmann::json call) {
-  if (detail::Tracing()) detail::Trace(std::move(call));
-}
-
 }  // namespace
 
 void Halt(int code) {
-  TraceCall({{"op", "Halt"}, {"n", code}});
+  if (detail::Tracing()) detail::Trace({{"op", "Halt"}, {"n", code}});
   throw Halted{code};
 }
 
@@ -51,19 +47,19 @@ void RunError(int code) { detail::RunErrorAt(code, 0); }
 void Randomize() {
   const uint32_t seed = detail::CurrentHost().ClockSeed();
   g_random_state = seed;
-  TraceCall({{"op", "Randomize"}, {"result", seed}});
+  if (detail::Tracing()) detail::Trace({{"op", "Randomize"}, {"result", seed}});
 }
 
 uint16_t Random(uint16_t n) {
   g_random_state = g_random_state * kMultiplier + kIncrement;
   const auto word = static_cast<uint32_t>(g_random_state >> 32);
   const auto r = static_cast<uint16_t>((static_cast<uint64_t>(word) * n) >> 32);
-  TraceCall({{"op", "Random"}, {"n", n}, {"result", r}});
+  if (detail::Tracing()) detail::Trace({{"op", "Random"}, {"n", n}, {"result", r}});
   return r;
 }
 
 void* GetMem(uint16_t size) {
-  TraceCall({{"op", "GetMem"}, {"n", size}});
+  if (detail::Tracing()) detail::Trace({{"op", "GetMem"}, {"n", size}});
   if (size > HeapLimit) detail::RunErrorAt(203, kGetMemAddress);
   HeapLimit -= size;
   // A block of no bytes still gets an address of its own, so it can be freed.
@@ -74,7 +70,7 @@ void* GetMem(uint16_t size) {
 }
 
 void FreeMem(void* block, uint16_t size) {
-  TraceCall({{"op", "FreeMem"}, {"n", size}});
+  if (detail::Tracing()) detail::Trace({{"op", "FreeMem"}, {"n", size}});
   const auto it = g_blocks.find(block);
   if (it == g_blocks.end() || it->second.second != size) detail::RunErrorAt(204, kFreeMemAddress);
   g_blocks.erase(it);
@@ -83,7 +79,7 @@ void FreeMem(void* block, uint16_t size) {
 
 std::string Str(long n) {
   std::string s = std::to_string(n);
-  TraceCall({{"op", "Str"}, {"n", n}, {"result", s}});
+  if (detail::Tracing()) detail::Trace({{"op", "Str"}, {"n", n}, {"result", s}});
   return s;
 }
 
@@ -101,7 +97,7 @@ void ResetSystem() {
 void RunErrorAt(int code, uint16_t address) {
   char line[48];
   std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.", code, address);
-  TraceCall({{"op", "RunError"}, {"n", code}});
+  if (detail::Tracing()) detail::Trace({{"op", "RunError"}, {"n", code}});
   Write(line);
   WriteLn();
   if (GraphicsOpen()) SetStdoutLine(line);
