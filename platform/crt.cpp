@@ -59,7 +59,7 @@ void ScrollWindow() {
 }
 
 void LineFeed() {
-  if (g_screen.cursor_row == g_bottom) {
+  if (g_screen.cursor_row >= g_bottom) {
     ScrollWindow();
   } else {
     ++g_screen.cursor_row;
@@ -73,7 +73,7 @@ void Output(uint8_t ch) {
     LineFeed();
   } else {
     PutCell(g_screen.cursor_col, g_screen.cursor_row, ch);
-    if (g_screen.cursor_col == g_right) {
+    if (g_screen.cursor_col >= g_right) {
       g_screen.cursor_col = g_left;
       LineFeed();
     } else {
@@ -82,15 +82,18 @@ void Output(uint8_t ch) {
   }
 }
 
-void TraceOutput(const char* op, std::string_view s) {
-  if (!detail::Tracing()) return;
-  nlohmann::json call = {{"op", op}, {"col", g_screen.cursor_col}, {"row", g_screen.cursor_row}, {"color", g_attr & 0x0F}};
-  if (!s.empty()) call["text"] = ToUtf8(s);
-  detail::Trace(std::move(call));
+// Console output is traced with the screen position where it begins and
+// the text colour.
+nlohmann::json OutputCall(const char* op) {
+  return {{"op", op}, {"col", g_screen.cursor_col}, {"row", g_screen.cursor_row}, {"color", g_attr & 0x0F}};
 }
 
-void WriteText(const char* op, std::string_view s) {
-  TraceOutput(op, s);
+void WriteText(std::string_view s) {
+  if (detail::Tracing()) {
+    nlohmann::json call = OutputCall("Write");
+    call["text"] = ToUtf8(s);
+    detail::Trace(std::move(call));
+  }
   for (char c : s) Output(static_cast<uint8_t>(c));
 }
 
@@ -160,17 +163,17 @@ void TextBackground(uint8_t c) {
   g_attr = static_cast<uint8_t>((g_attr & 0x8F) | ((c & 0x07) << 4));
 }
 
-void Write(std::string_view s) { WriteText("Write", s); }
+void Write(std::string_view s) { WriteText(s); }
 
 void WriteChar(uint8_t ch) {
   const char c = static_cast<char>(ch);
-  WriteText("Write", std::string_view(&c, 1));
+  WriteText(std::string_view(&c, 1));
 }
 
-void WriteInt(long n) { WriteText("Write", std::to_string(n)); }
+void WriteInt(long n) { WriteText(std::to_string(n)); }
 
 void WriteLn() {
-  TraceOutput("WriteLn", {});
+  if (detail::Tracing()) detail::Trace(OutputCall("WriteLn"));
   Output(13);
   Output(10);
 }
