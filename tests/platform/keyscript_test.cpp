@@ -18,6 +18,7 @@ struct KeyCase {
   const char* script;
   int ch, scan;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.script; }
 
 class OneKey : public testing::TestWithParam<KeyCase> {};
 
@@ -88,6 +89,7 @@ struct BadCase {
   const char* script;
   const char* message;  // a piece of the message
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.script)); }
 
 class Malformed : public testing::TestWithParam<BadCase> {};
 

@@ -58,6 +58,7 @@ struct ToneCase {
   double start_ms, length_ms, hz;
   size_t first, end;  // the samples that sound
 };
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.hz << " Hz at " << c.start_ms << " ms for " << c.length_ms; }
 
 class ToneLength : public testing::TestWithParam<ToneCase> {};
 
