@@ -25,8 +25,12 @@ void Boot(host::Host& h) {
   detail::ResetSystem();
 }
 
+// A program that stops with graphics open (a run-time error) leaves its
+// last picture on the display, the report painted over it; it reaches the
+// host here, since no wait published it. The text screen goes with End.
 void PowerOff() {
   if (g_host == nullptr) return;
+  if (GraphicsOpen()) detail::Publish();
   g_host->End(detail::Text(), g_stdout_line);
   g_host = nullptr;
 }

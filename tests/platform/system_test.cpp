@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "host/headless/headless.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/system.h"
+#include "platform/textfile.h"
 
 namespace {
 
@@ -157,6 +159,43 @@ TEST_F(System, RunTimeErrorReportOverGraphics) {
   PowerOff();
   EXPECT_EQ(host_.stdout_line, "Runtime error 101 at 0000:0000.");
   Boot(host_);
+}
+
+// A score line that cannot be written out, from power-on to the end on the
+// headless host: the report stands over the picture, reaches standard output
+// as its own line, and its number is the exit code.
+int FailingScoreWrite(host::Host& h) {
+  Boot(h);
+  int code = 0;
+  try {
+    int16_t driver = 0, mode = 0;
+    InitGraph(driver, mode, "");
+    DirectVideo = false;
+    TextColor(15);
+    TextFile f;
+    Assign(f, "/dev/full");
+    Append(f);
+    Write(f, "12");
+    WriteLn(f);
+    Reset(f);
+  } catch (const Halted& halt) {
+    code = halt.code;
+  }
+  PowerOff();
+  return code;
+}
+
+TEST(RunTimeError, ReportOnTheHeadlessHost) {
+  const host::HeadlessRun run = host::RunHeadless(host::HeadlessOptions{}, FailingScoreWrite);
+  EXPECT_EQ(run.exit_code, 101);
+  EXPECT_EQ(run.output, "Runtime error 101 at 0000:0012.\n");
+  ASSERT_FALSE(run.last_picture.pixels.empty());
+  int ink = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8 * 31; ++x) ink += run.last_picture.Value(x, y) == 15;
+  }
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(run.last_picture.Value(8 * 31 + 4, 8), 0);
 }
 
 }  // namespace
