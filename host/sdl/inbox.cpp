@@ -1,0 +1,42 @@
+#include "host/sdl/inbox.h"
+
+namespace host::sdl {
+
+void Inbox::Key(pc::KeyStroke key) {
+  {
+    std::lock_guard lock(mutex_);
+    keys_.push_back(key);
+  }
+  arrived_.notify_all();
+}
+
+void Inbox::Quit() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  arrived_.notify_all();
+}
+
+bool Inbox::Deliver() {
+  std::vector<pc::KeyStroke> keys;
+  bool quit;
+  {
+    std::lock_guard lock(mutex_);
+    keys.swap(keys_);
+    quit = quit_;
+    quit_ = false;
+  }
+  // The PC's buffer keeps the first 15 and drops the rest, as when keys come
+  // faster than the program reads them.
+  for (const pc::KeyStroke& key : keys) pc::PressKey(key);
+  if (quit) pc::RequestQuit();
+  return !keys.empty() || quit;
+}
+
+void Inbox::Wait() {
+  std::unique_lock lock(mutex_);
+  arrived_.wait(lock, [this] { return !keys_.empty() || quit_; });
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,128 @@
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+#include <optional>
+
+#include "host/sdl/audio.h"
+#include "host/sdl/clock.h"
+#include "host/sdl/inbox.h"
+#include "host/sdl/signals.h"
+#include "host/sdl/window.h"
+#include "host/terminal.h"
+#include "host/text_output.h"
+#include "platform/cp852.h"
+
+namespace host {
+namespace {
+
+void WriteOut(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;  // a closed output loses the text, nothing else
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+struct SdlHost::State {
+  explicit State(std::string t) : title(std::move(t)), signals(inbox) {}
+
+  std::string title;
+  sdl::Inbox inbox;
+  sdl::SignalWatcher signals;  // before any other thread
+  std::optional<sdl::Speaker> speaker;
+  std::unique_ptr<sdl::Window> window;
+  bool terminal = false;
+  std::optional<TerminalScreen> screen;
+};
+
+SdlHost::SdlHost(std::string title) : s_(std::make_unique<State>(std::move(title))) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, s_->title.c_str());
+  // The window's framebuffer straight to the X server: no trial OpenGL
+  // context to find out whether a renderer would be quicker.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_Init(0);
+  s_->speaker.emplace();
+  int columns = 0, rows = 0;
+  s_->terminal = StdoutTerminal(columns, rows);
+  if (s_->terminal) s_->screen.emplace(columns, rows);
+}
+
+SdlHost::~SdlHost() {
+  s_->window.reset();
+  s_->speaker.reset();
+  SDL_Quit();
+}
+
+// The time of day in hundredths of a second, as the PC's clock gives it.
+uint32_t SdlHost::ClockSeed() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
+                               now.tv_nsec / 10'000'000);
+}
+
+double SdlHost::Now() { return sdl::ClockMs(); }
+
+bool SdlHost::OpenDisplay() {
+  s_->window = std::make_unique<sdl::Window>(s_->inbox);
+  if (s_->window->Open(s_->title)) return true;
+  s_->window.reset();
+  return false;
+}
+
+void SdlHost::CloseDisplay() { s_->window.reset(); }
+
+void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background) {
+  if (s_->window) s_->window->Show(pixels, background);
+}
+
+void SdlHost::ShowText(const TextScreen& screen) {
+  if (s_->screen) WriteOut(s_->screen->Update(screen));
+}
+
+void SdlHost::SleepUntil(double t) {
+  sdl::SleepUntilMs(t);
+  s_->inbox.Deliver();
+}
+
+void SdlHost::WaitVerticalBlank() {
+  if (s_->window) {
+    s_->window->WaitVerticalBlank();
+  } else {
+    const double period = 1000 / 59.94;
+    sdl::SleepUntilMs((std::floor(Now() / period) + 1) * period);
+  }
+  s_->inbox.Deliver();
+}
+
+void SdlHost::PollKeys() { s_->inbox.Deliver(); }
+
+void SdlHost::WaitForKeys() {
+  while (!s_->inbox.Deliver()) s_->inbox.Wait();
+}
+
+void SdlHost::Speaker(double t, double hz) { s_->speaker->Change(t, hz); }
+
+void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
+  s_->window.reset();
+  s_->speaker->Drain();
+  std::string out = s_->screen ? s_->screen->Update(screen) : TextScreenLines(screen);
+  if (!stdout_line.empty()) {
+    const size_t end = stdout_line.find_last_not_of("\r\n");
+    out += pc::ToUtf8(stdout_line.substr(0, end == std::string::npos ? 0 : end + 1)) + "\n";
+  }
+  WriteOut(out);
+}
+
+}  // namespace host

@@ -1,0 +1,521 @@
+#include "host/sdl/window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "host/host.h"
+#include "host/sdl/clock.h"
+#include "platform/palette.h"
+
+namespace host::sdl {
+namespace {
+
+constexpr int kPixels = kScreenWidth * kScreenHeight;
+constexpr SDL_Rect kWholePicture{0, 0, kScreenWidth, kScreenHeight};
+constexpr double kForever = 1e300;
+// With real synchronisation a picture is handed over this long before the
+// vertical blank it is meant for, so that it stands as late as possible.
+constexpr double kVsyncLeadMs = 2;
+// Synchronisation is trusted once this many frame intervals have kept the
+// reported rate.
+constexpr size_t kVsyncSamples = 30;
+
+double RefreshPeriod(int refresh_rate) { return 1000.0 / (refresh_rate > 0 ? refresh_rate : 59.94); }
+
+// The part of the picture in which `next` differs from `shown`.
+SDL_Rect ChangedArea(const uint8_t* shown, const uint8_t* next) {
+  int top = 0;
+  while (top < kScreenHeight &&
+         std::memcmp(shown + top * kScreenWidth, next + top * kScreenWidth, kScreenWidth) == 0) {
+    ++top;
+  }
+  if (top == kScreenHeight) return {0, 0, 0, 0};
+  int bottom = kScreenHeight - 1;
+  while (std::memcmp(shown + bottom * kScreenWidth, next + bottom * kScreenWidth, kScreenWidth) == 0) {
+    --bottom;
+  }
+  int left = kScreenWidth, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const uint8_t* a = shown + y * kScreenWidth;
+    const uint8_t* b = next + y * kScreenWidth;
+    for (int x = 0; x < left; ++x) {
+      if (a[x] != b[x]) {
+        left = x;
+        break;
+      }
+    }
+    for (int x = kScreenWidth - 1; x > right; --x) {
+      if (a[x] != b[x]) {
+        right = x;
+        break;
+      }
+    }
+  }
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
+
+SDL_Rect PictureArea(int w, int h) {
+  const int k = std::min(w / kScreenWidth, h / kScreenHeight);
+  int pw, ph;
+  if (k >= 1) {
+    pw = kScreenWidth * k;
+    ph = kScreenHeight * k;
+  } else if (w * 3 <= h * 4) {
+    pw = w;
+    ph = w * 3 / 4;
+  } else {
+    ph = h;
+    pw = h * 4 / 3;
+  }
+  return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+}
+
+int WindowScale(int w, int h) {
+  // Room for a title bar and the frame around the window.
+  constexpr int kFrameWidth = 32, kFrameHeight = 48;
+  int k = 1;
+  while (kScreenWidth * (k + 1) + kFrameWidth <= w && kScreenHeight * (k + 1) + kFrameHeight <= h) ++k;
+  return k;
+}
+
+// Puts the picture into the window.
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // The window's size changed: the next Present draws everything anew.
+  virtual void Resized() = 0;
+  // Shows `rgb` (640x480 0xRRGGBB values), of which `dirty` changed since
+  // the last Present.
+  virtual void Present(const uint32_t* rgb, SDL_Rect dirty) = 0;
+  virtual void StopVsync() {}
+};
+
+namespace {
+
+// The window's own framebuffer (shared memory with the X server): only the
+// part of the window that changed is copied, which keeps a moving shell
+// nearly free.
+class SurfacePresenter : public Presenter {
+ public:
+  explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
+
+  void Resized() override { whole_ = true; }
+
+  void Present(const uint32_t* rgb, SDL_Rect dirty) override {
+    if (whole_) {
+      surface_ = SDL_GetWindowSurface(window_);
+      if (surface_ == nullptr) return;
+      area_ = PictureArea(surface_->w, surface_->h);
+      // The window pixel at column x shows picture column cols_[x], and so for rows.
+      cols_.resize(area_.w);
+      for (int x = 0; x < area_.w; ++x) cols_[x] = x * kScreenWidth / area_.w;
+      rows_.resize(area_.h);
+      for (int y = 0; y < area_.h; ++y) rows_[y] = y * kScreenHeight / area_.h;
+      SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+      dirty = kWholePicture;
+    }
+    const int x0 = Lower(cols_, dirty.x), x1 = Lower(cols_, dirty.x + dirty.w);
+    const int y0 = Lower(rows_, dirty.y), y1 = Lower(rows_, dirty.y + dirty.h);
+    const SDL_Rect out{area_.x + x0, area_.y + y0, x1 - x0, y1 - y0};
+    if (out.w > 0 && out.h > 0) {
+      scratch_.resize(static_cast<size_t>(out.w) * out.h);
+      uint32_t* dst = scratch_.data();
+      for (int y = y0; y < y1; ++y) {
+        const uint32_t* src = rgb + rows_[y] * kScreenWidth;
+        for (int x = x0; x < x1; ++x) *dst++ = src[cols_[x]];
+      }
+      if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+      auto* target = static_cast<uint8_t*>(surface_->pixels) + out.y * surface_->pitch +
+                     out.x * surface_->format->BytesPerPixel;
+      SDL_ConvertPixels(out.w, out.h, SDL_PIXELFORMAT_RGB888, scratch_.data(), out.w * 4,
+                        surface_->format->format, target, surface_->pitch);
+      if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    }
+    int result = 0;
+    if (whole_) {
+      result = SDL_UpdateWindowSurface(window_);
+    } else if (out.w > 0 && out.h > 0) {
+      result = SDL_UpdateWindowSurfaceRects(window_, &out, 1);
+    }
+    // A surface gone stale (the window was resized meanwhile) is fetched anew.
+    whole_ = result != 0;
+  }
+
+ private:
+  static int Lower(const std::vector<int>& map, int v) {
+    return static_cast<int>(std::lower_bound(map.begin(), map.end(), v) - map.begin());
+  }
+
+  SDL_Window* window_;
+  SDL_Surface* surface_ = nullptr;
+  bool whole_ = true;
+  SDL_Rect area_{};
+  std::vector<int> cols_, rows_;
+  std::vector<uint32_t> scratch_;
+};
+
+// A renderer of the graphics card, synchronised with the vertical blank.
+class RendererPresenter : public Presenter {
+ public:
+  RendererPresenter(SDL_Renderer* renderer, SDL_Texture* texture) : renderer_(renderer), texture_(texture) {
+    Resized();
+  }
+  ~RendererPresenter() override {
+    SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+  }
+
+  void Resized() override {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    area_ = PictureArea(w, h);
+  }
+
+  void Present(const uint32_t* rgb, SDL_Rect dirty) override {
+    if (dirty.w > 0 && dirty.h > 0) {
+      SDL_UpdateTexture(texture_, &dirty, rgb + dirty.y * kScreenWidth + dirty.x, kScreenWidth * 4);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &area_);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void StopVsync() override { SDL_RenderSetVSync(renderer_, 0); }
+
+ private:
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_;
+  SDL_Rect area_{};
+};
+
+}  // namespace
+
+Window::Window(Inbox& inbox) : inbox_(inbox) {}
+
+Window::~Window() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  if (opened_) PushWake();
+  changed_.notify_all();
+  thread_.join();
+}
+
+bool Window::Open(const std::string& title) {
+  thread_ = std::thread(&Window::Run, this, title);
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return start_done_; });
+  return opened_;
+}
+
+int64_t Window::TickAt(double t) const {
+  return anchor_tick_ + static_cast<int64_t>(std::floor((t - anchor_time_) / period_));
+}
+
+double Window::TickTime(int64_t k) const { return anchor_time_ + static_cast<double>(k - anchor_tick_) * period_; }
+
+void Window::PushWake() {
+  SDL_Event wake{};
+  wake.type = SDL_USEREVENT;
+  SDL_PushEvent(&wake);
+}
+
+void Window::WakeBefore(double t) {
+  if (wake_at_ <= t) return;
+  wake_at_ = t;
+  PushWake();
+}
+
+void Window::Show(const uint8_t* pixels, uint8_t background) {
+  std::lock_guard lock(mutex_);
+  if (current_.generation != 0 && current_.background == background &&
+      std::memcmp(current_.pixels.data(), pixels, kPixels) == 0) {
+    return;
+  }
+  const double now = ClockMs();
+  const bool vsync = VsyncNow();
+  if (!vsync) {
+    // The picture being replaced stood at the tick just passed; if that tick
+    // has not been shown yet, it is kept for it.
+    const int64_t k = TickAt(now);
+    if (TickAt(current_.published) < k && shown_tick_ < k) {
+      latched_ = current_;
+      latched_tick_ = k;
+    }
+  }
+  current_.pixels.assign(pixels, pixels + kPixels);
+  current_.background = background;
+  current_.published = now;
+  ++current_.generation;
+  WakeBefore(vsync ? now : TickTime(TickAt(now) + 1));
+}
+
+void Window::WaitVerticalBlank() {
+  std::unique_lock lock(mutex_);
+  double now = ClockMs();
+  if (VsyncNow()) {
+    // Wait for a present that begins after this call, so that it shows the
+    // picture just published; a display that stops answering is waited for
+    // three frames at most.
+    const uint64_t after = selected_;
+    ++waiters_;
+    WakeBefore(now);
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(static_cast<int64_t>(3000 * period_));
+    const bool shown = changed_.wait_until(lock, limit, [&] { return completed_ > after || !VsyncNow(); });
+    --waiters_;
+    if (shown && completed_ > after) return;
+    now = ClockMs();
+  }
+  const double tick = TickTime(TickAt(now) + 1);
+  lock.unlock();
+  SleepUntilMs(tick);
+}
+
+bool Window::Start(const std::string& title) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const int k = WindowScale(usable.w, usable.h);
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * k,
+                             kScreenHeight * k, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+
+  SDL_DisplayMode mode{};
+  int refresh = 0;
+  if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0) {
+    refresh = mode.refresh_rate;
+  }
+  // Only a display that reports its rate can be trusted to have a vertical
+  // blank; SDL imitates synchronisation with sleeps where it has none.
+  if (refresh > 0) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    SDL_RendererInfo info{};
+    SDL_Texture* texture = nullptr;
+    if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
+        (info.flags & SDL_RENDERER_ACCELERATED) && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+        std::strcmp(info.name, "software") != 0) {
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                  kScreenHeight);
+    }
+    if (texture != nullptr) {
+      presenter_ = std::make_unique<RendererPresenter>(renderer, texture);
+    } else if (renderer != nullptr) {
+      SDL_DestroyRenderer(renderer);
+    }
+  }
+  if (!presenter_) presenter_ = std::make_unique<SurfacePresenter>(window_);
+  rgb_.resize(kPixels);
+  SDL_StartTextInput();
+
+  std::lock_guard lock(mutex_);
+  period_ = RefreshPeriod(refresh);
+  vsync_ = presenter_ && dynamic_cast<RendererPresenter*>(presenter_.get()) != nullptr;
+  return true;
+}
+
+void Window::Finish() {
+  presenter_.reset();
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::Run(std::string title) {
+  const bool ok = Start(title);
+  {
+    std::lock_guard lock(mutex_);
+    opened_ = ok;
+    start_done_ = true;
+  }
+  changed_.notify_all();
+  if (!ok) return;
+
+  Frame next;
+  SDL_Event event;
+  for (;;) {
+    while (SDL_PollEvent(&event)) Handle(event);
+
+    std::unique_lock lock(mutex_);
+    if (stop_) break;
+    const double now = ClockMs();
+    double wake = kForever;
+    const Frame* show = nullptr;  // a frame to put on the screen now
+    if (!visible_) {
+      // Nothing is seen; the window thread looks again when it is shown.
+    } else if (vsync_) {
+      if (redraw_ || waiters_ > 0 || current_.generation != shown_.generation) {
+        const bool recent = now - last_vblank_ < 1000;
+        const double due = recent ? TickTime(TickAt(now) + 1) - kVsyncLeadMs : now;
+        if (redraw_ || waiters_ > 0 || now >= due) {
+          show = &current_;
+        } else {
+          wake = due;
+        }
+      }
+    } else {
+      const int64_t k = TickAt(now);
+      if (k > shown_tick_) {
+        const Frame& standing = current_.published <= TickTime(k) ? current_ : latched_;
+        shown_tick_ = k;
+        if (redraw_ || standing.generation != shown_.generation) show = &standing;
+      } else if (redraw_) {
+        show = &shown_;
+      }
+      if (show == nullptr && current_.generation != shown_.generation) wake = TickTime(k + 1);
+    }
+
+    // Before the program's first picture the window stays black.
+    if (show != nullptr && show->generation == 0) show = nullptr;
+    if (show != nullptr) {
+      const bool whole = redraw_;
+      redraw_ = false;
+      if (show != &shown_) next = *show;
+      const uint64_t id = vsync_ ? ++selected_ : 0;
+      const bool vsync = vsync_;
+      lock.unlock();
+      Present(show == &shown_ ? shown_ : next, whole);
+      if (show != &shown_) std::swap(shown_, next);
+      if (vsync) {
+        const double returned = ClockMs();
+        lock.lock();
+        CheckVsync(returned);
+        completed_ = id;
+        lock.unlock();
+        changed_.notify_all();
+      }
+      continue;
+    }
+
+    wake_at_ = wake;
+    lock.unlock();
+    if (wake >= kForever) {
+      if (SDL_WaitEvent(&event)) Handle(event);
+    } else {
+      const int ms = static_cast<int>(std::ceil(wake - now));
+      if (SDL_WaitEventTimeout(&event, std::max(ms, 1))) Handle(event);
+    }
+  }
+  Finish();
+}
+
+void Window::Present(const Frame& frame, bool whole) {
+  SDL_Rect dirty = kWholePicture;
+  if (!whole && !shown_.pixels.empty() && frame.background == shown_.background) {
+    dirty = ChangedArea(shown_.pixels.data(), frame.pixels.data());
+  }
+  pc::PictureToRgb(frame.pixels.data(), frame.background, rgb_.data());
+  presenter_->Present(rgb_.data(), whole ? kWholePicture : dirty);
+}
+
+// With mutex_ held, after a synchronised present returned.
+void Window::CheckVsync(double returned) {
+  const double interval = returned - last_vblank_;
+  last_vblank_ = returned;
+  anchor_tick_ = TickAt(returned + period_ / 2);
+  anchor_time_ = returned;
+  if (vsync_checked_ || interval > 1.5 * period_) return;
+  vsync_intervals_.push_back(interval);
+  if (vsync_intervals_.size() < kVsyncSamples) return;
+  vsync_checked_ = true;
+  double sum = 0;
+  for (double d : vsync_intervals_) sum += d;
+  // Presents that don't wait, or wait by another clock than the display's,
+  // are no vertical blank: the steady timer takes over.
+  if (std::fabs(sum / static_cast<double>(vsync_intervals_.size()) - period_) > 0.02 * period_) {
+    vsync_ = false;
+    presenter_->StopVsync();
+  }
+}
+
+void Window::ToggleFullScreen() {
+  fullscreen_ = !fullscreen_;
+  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+  presenter_->Resized();
+  redraw_ = true;
+}
+
+void Window::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      inbox_.Quit();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          inbox_.Quit();
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          presenter_->Resized();
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED: {
+          std::lock_guard lock(mutex_);
+          visible_ = false;
+          break;
+        }
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: {
+          std::lock_guard lock(mutex_);
+          visible_ = true;
+          redraw_ = true;
+          break;
+        }
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
+          SDL_DisplayMode mode{};
+          if (SDL_GetCurrentDisplayMode(event.window.data1, &mode) != 0) break;
+          std::lock_guard lock(mutex_);
+          const double now = ClockMs();
+          anchor_tick_ = TickAt(now);
+          anchor_time_ = TickTime(anchor_tick_);
+          period_ = RefreshPeriod(mode.refresh_rate);
+          break;
+        }
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const KeyAction action = keys_.KeyDown(event.key.keysym, event.key.repeat != 0);
+      if (action.kind == KeyAction::Key) inbox_.Key(action.key);
+      if (action.kind == KeyAction::ToggleFullScreen) ToggleFullScreen();
+      break;
+    }
+    case SDL_KEYUP:
+      keys_.KeyUp();
+      break;
+    case SDL_TEXTINPUT:
+      for (const pc::KeyStroke& key : keys_.Text(event.text.text)) inbox_.Key(key);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      redraw_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,118 @@
+// The game's window: the picture scaled into it, the window's own keys, and
+// the display's refresh that paces what is shown.
+//
+// The window lives on a thread of its own, which handles the desktop's events
+// and puts the picture on the screen once per display refresh, so that
+// drawing never delays the program: the program only hands over each picture
+// it publishes (Show) and waits for vertical blanks (WaitVerticalBlank).
+//
+// Refreshes. Where the display reports its refresh rate and the renderer
+// synchronises with its vertical blank, a refresh is a real vertical blank
+// (a present returns right after it). Elsewhere (a virtual X server, drivers
+// without synchronisation, or a synchronisation that turns out not to keep
+// the reported rate) a steady timer at the reported rate, or 59.94 Hz when
+// none is reported, stands in, and the picture shown at each tick is the one
+// that stood published at that tick.
+#pragma once
+
+#include <SDL.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/sdl/inbox.h"
+#include "host/sdl/keys.h"
+
+namespace host::sdl {
+
+// Where the 640x480 picture goes in a drawable area of w x h pixels: the
+// largest whole multiple that fits, centred; in an area smaller than 640x480
+// the largest 4:3 rectangle.
+SDL_Rect PictureArea(int w, int h);
+
+// The whole multiple of 640x480 a new window gets on a desktop whose usable
+// area is w x h: the largest that leaves room for the window's frame.
+int WindowScale(int w, int h);
+
+class Presenter;
+
+class Window {
+ public:
+  explicit Window(Inbox& inbox);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Opens the window; false when there is no display that shows anything to
+  // anyone (no X or Wayland server, or SDL's offscreen and dummy drivers).
+  bool Open(const std::string& title);
+
+  // The program's thread.
+  void Show(const uint8_t* pixels, uint8_t background);
+  void WaitVerticalBlank();
+
+ private:
+  struct Frame {
+    std::vector<uint8_t> pixels;
+    uint8_t background = 0;
+    uint64_t generation = 0;
+    double published = 0;  // clock time
+  };
+
+  void Run(std::string title);
+  bool Start(const std::string& title);
+  void Finish();
+  void Handle(const SDL_Event& event);
+  void Present(const Frame& frame, bool whole);
+  void CheckVsync(double returned);
+  void ToggleFullScreen();
+  void WakeBefore(double t);  // with mutex_ held
+  static void PushWake();
+
+  // Refresh ticks: tick k at anchor_time_ + (k - anchor_tick_) * period_.
+  int64_t TickAt(double t) const;
+  double TickTime(int64_t k) const;
+  bool VsyncNow() const { return vsync_ && visible_; }
+
+  Inbox& inbox_;
+  KeyTranslator keys_;
+  std::thread thread_;
+
+  // The window thread's own.
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<Presenter> presenter_;
+  Frame shown_;
+  std::vector<uint32_t> rgb_;
+  bool fullscreen_ = false;
+  bool redraw_ = false;
+  std::vector<double> vsync_intervals_;
+  bool vsync_checked_ = false;
+
+  // Shared with the program's thread.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool opened_ = false;
+  bool start_done_ = false;
+  bool stop_ = false;
+  Frame current_;
+  Frame latched_;        // what stood published at latched_tick_, when since replaced
+  int64_t latched_tick_ = -1;
+  int64_t shown_tick_ = -1;
+  double period_ = 1000 / 59.94;
+  double anchor_time_ = 0;
+  int64_t anchor_tick_ = 0;
+  bool vsync_ = false;
+  bool visible_ = true;
+  double last_vblank_ = -1e9;
+  uint64_t selected_ = 0;   // presents begun
+  uint64_t completed_ = 0;  // presents returned
+  int waiters_ = 0;
+  double wake_at_ = 0;      // when the window thread will look again
+};
+
+}  // namespace host::sdl

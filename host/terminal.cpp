@@ -1,0 +1,123 @@
+#include "host/terminal.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp852.h"
+
+namespace host {
+namespace {
+
+// The PC's colour numbers in the terminal's order (black, red, green,
+// yellow, blue, magenta, cyan, white).
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint8_t kPlainAttr = 0x07;
+
+bool BlankChar(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
+
+// A blank on a black background shows nothing, whatever its text colour.
+bool Visible(const TextCell& cell) { return !BlankChar(cell.ch) || (cell.attr & 0x70) != 0; }
+
+bool SameCell(const TextCell& a, const TextCell& b) { return a.ch == b.ch && a.attr == b.attr; }
+
+std::string Sgr(uint8_t attr) {
+  if (attr == kPlainAttr) return "\x1b[0m";
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  std::string s = "\x1b[0;";
+  if (attr & 0x80) s += "5;";
+  s += std::to_string((fg < 8 ? 30 : 90) + kAnsiColour[fg & 7]);
+  s += ';';
+  s += std::to_string(40 + kAnsiColour[bg]);
+  s += 'm';
+  return s;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  // Control codes would move the terminal's cursor: they show as blanks.
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = ' ';
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen(int columns, int rows)
+    : columns_(columns > 0 ? std::min(columns, kTextColumns) : kTextColumns), rows_(rows) {}
+
+std::string TerminalScreen::Update(const TextScreen& screen) {
+  int rows = drawn_rows_;
+  for (int r = kTextRows - 1; r >= rows; --r) {
+    if (std::any_of(screen.cells[r], screen.cells[r] + columns_, Visible)) {
+      rows = r + 1;
+      break;
+    }
+  }
+  auto row_changed = [&](int r) {
+    return r >= drawn_rows_ ||
+           !std::equal(screen.cells[r], screen.cells[r] + columns_, drawn_.cells[r], SameCell);
+  };
+  int first = 0;
+  while (first < rows && !row_changed(first)) ++first;
+  // Lines that have scrolled off the top of the terminal can't be reached.
+  if (rows_ > 1) first = std::max(first, drawn_rows_ - (rows_ - 1));
+  if (first >= rows) return "";
+
+  std::string out;
+  if (drawn_rows_ - first > 0) out += "\x1b[" + std::to_string(drawn_rows_ - first) + "A";
+  out += '\r';
+  for (int r = first; r < rows; ++r) {
+    if (row_changed(r)) {
+      int end = columns_;
+      while (end > 0 && !Visible(screen.cells[r][end - 1])) --end;
+      int attr = -1;
+      for (int c = 0; c < end; ++c) {
+        const TextCell& cell = screen.cells[r][c];
+        if (cell.attr != attr) {
+          out += Sgr(cell.attr);
+          attr = cell.attr;
+        }
+        AppendUtf8(out, pc::kCp852ToUnicode[cell.ch]);
+      }
+      out += "\x1b[0m\x1b[K";
+    }
+    out += "\r\n";
+  }
+  // Whatever the terminal itself echoed there (a ^C) goes.
+  out += "\x1b[K";
+  drawn_ = screen;
+  drawn_rows_ = rows;
+  return out;
+}
+
+bool StdoutTerminal(int& columns, int& rows) {
+  columns = rows = 0;
+  if (!isatty(STDOUT_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    columns = size.ws_col;
+    rows = size.ws_row;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// The console's text screen drawn in the terminal the program was started
+// from, as the screen changes.
+//
+// The drawing takes the rows from the top of the text screen down to the last
+// one that ever held anything, starting on the terminal line where the
+// program's output begins; later changes move the cursor back up and rewrite
+// only the rows that changed. Between drawings, and at the end, the cursor
+// stands at the start of the line below the drawing, so the shell's prompt
+// comes out under the last screen. Colours are the terminal's 16 (attribute
+// 0x07, light grey on black, is the terminal's own colours), characters UTF-8.
+#pragma once
+
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+
+class TerminalScreen {
+ public:
+  // `columns`, `rows`: the terminal's size (0 where unknown); at most 80
+  // columns are drawn, and rows scrolled out of sight are left alone.
+  explicit TerminalScreen(int columns = 0, int rows = 0);
+
+  // The bytes that bring the terminal from what was drawn before to `screen`;
+  // empty when nothing visible changed.
+  std::string Update(const TextScreen& screen);
+
+ private:
+  int columns_;
+  int rows_;
+  int drawn_rows_ = 0;  // terminal lines the drawing takes, above the cursor
+  TextScreen drawn_;
+};
+
+// Standard output is a terminal that understands cursor movement and colours:
+// its columns and rows (each 0 where the terminal doesn't say). False when
+// output goes to a file or a pipe, or TERM is "dumb".
+bool StdoutTerminal(int& columns, int& rows);
+
+}  // namespace host
