@@ -149,6 +149,30 @@ TEST_P(Battlefield, IsDrawnWhole) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Battlefield, testing::Values(Scene{1, 9, 14}, Scene{2, 0, 7}),
                          [](const auto& info) { return info.param.kind == 1 ? "Day" : "Night"; });
 
+// The order decides where elements meet: the sky and its orb, the ground
+// line, both cannons copied, the strip line and its fill, the barrel last.
+// Both lines run to x = 640, one past the last column.
+TEST(Battlefield, IsDrawnInItsOrder) {
+  duel::Machine m;
+  const size_t mark = m.Mark();
+  duel::DrawField(1, kPlayerX, kEnemyX, 0, 45);
+  std::vector<std::string> got;
+  for (const auto& call : m.CallsSince(mark)) {
+    std::string brief = duel::Brief(call);
+    if (call["op"] == "SetFillStyle") brief += " " + std::to_string(call["c"].get<int>());
+    if (call["op"] == "Circle" || call["op"] == "FloodFill") {
+      brief += " " + std::to_string(call["x"].get<int>()) + "," + std::to_string(call["y"].get<int>());
+    }
+    got.push_back(brief);
+  }
+  EXPECT_EQ(duel::Mismatch(got, {"SetColor 15", "ClearDevice", "SetBkColor", "SetFillStyle 14", "Circle 40,40",
+                                 "FloodFill 40,40", "SetColor 2", "Line 0,475,640,475", "SetColor 15",
+                                 duel::Put(kPlayerX, 464, 15, 10, 0), duel::Put(kEnemyX, 464, 15, 10, 0),
+                                 "Line 0,16,640,16", "SetFillStyle 7", "FloodFill 20,4", "SetFillStyle 15",
+                                 "SetColor 2", "SetWriteMode 1", "Line 130,464,141,453"}),
+            "");
+}
+
 // Each exchange starts from nothing: the holes and the missing cannon of the
 // last exchange are gone.
 TEST(Battlefield, IsDrawnAfreshEveryExchange) {

@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         FlightCase{"GroundAndRightEdge", true, 100, 350, 9, 1000, 0, 22, 21, {625, 470}, {649, 475}, true, 1,
                    false},
         FlightCase{"GroundAndLeftEdge", false, 100, 450, 8, 970, 0, 19, 18, {21, 468}, {-3, 472}, true, 1,
-                   false}));
+                   false},
+        FlightCase{"RightAndTopEdges", true, 1, 450, 51, 995, -150, 45, 44, {630, 1}, {644, -1}, false, 2, false},
+        FlightCase{"TopAndLeftEdges", true, 1, 450, 86, 985, -200, 24, 23, {1, 5}, {0, -10}, false, 2, false}));
 
 INSTANTIATE_TEST_SUITE_P(
     HitBoxes, Flights,
