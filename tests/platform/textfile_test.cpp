@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "fake_host.h"
@@ -119,6 +120,36 @@ TEST_F(TextFiles, ReadingRules) {
       {"any byte", std::string("\0\xff\t", 3) + "\r\n", {std::string("\0\xff\t", 3)}},
   };
   for (const ReadCase& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << c.what;
+}
+
+// Files of line ends, Ctrl-Z and long runs, whose lines fall across the
+// edges of the reader's buffer, read as the rules read the whole text at once.
+std::vector<std::string> RulesOn(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t i = 0;
+  const size_t end = std::min(text.find('\x1a'), text.size());
+  while (i < end) {
+    size_t stop = i;
+    while (stop < end && text[stop] != '\r') ++stop;
+    lines.push_back(text.substr(i, std::min<size_t>(stop - i, 255)));
+    i = stop + 1;
+    if (stop < end && i < end && text[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+TEST_F(TextFiles, RandomFilesAcrossTheBufferEdges) {
+  std::mt19937 random(2024);
+  const char pieces[] = {'7', '\r', '\n', '\x1a'};
+  for (int n = 0; n < 200; ++n) {
+    std::string text;
+    const size_t size = std::uniform_int_distribution<size_t>(0, 12000)(random);
+    while (text.size() < size) {
+      const char c = pieces[random() % (n % 4 == 0 ? 4 : 3)];  // every fourth file may hold a Ctrl-Z
+      text.append(c == '7' ? random() % 600 : 1, c);
+    }
+    ASSERT_EQ(Lines(text), RulesOn(text)) << "file " << n;
+  }
 }
 
 TEST_F(TextFiles, ReadLnTraceIsUtf8) {
