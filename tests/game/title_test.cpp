@@ -73,6 +73,9 @@ class Title : public ::testing::Test {
     return found;
   }
 
+  // Just after the animation's last look at the keyboard.
+  size_t AnimationEnd() const { return FindLast(calls(), "KeyPressed", Find(calls(), "Rectangle", from_)) + 1; }
+
   std::unique_ptr<WatchingHost> host_;
   size_t from_ = 0;
 };
@@ -88,26 +91,34 @@ struct Step {
 };
 
 // The steps of one pass as the trace shows them, from its height's draw to
-// the next pass (or the rectangles).
+// the next pass (or the rectangles). Each step is: both cannons put, the
+// pace, both put again at the same places, a blast perhaps, the key asked
+// for. A step that doesn't read so ends the list with a failure.
 std::vector<Step> StepsOf(const Calls& calls, size_t from, size_t to, int& y) {
   y = calls[from]["result"].get<int>();
+  const char* pace = kEdition101 ? "WaitRetrace" : "Delay";
   std::vector<Step> steps;
-  size_t i = from + 1;
-  while (i < to) {
-    const size_t put = Find(calls, "PutImage", i);
-    if (put >= to) break;
-    Step s{calls[put]["x"].get<int>(), calls[put + 1]["x"].get<int>(), calls[put]["y"].get<int>(), false, false};
-    const char* pace = kEdition101 ? "WaitRetrace" : "Delay";
-    size_t j = put + 2;
-    if (Is(calls[j], pace)) ++j;
-    EXPECT_TRUE(Is(calls[j], "PutImage") && Is(calls[j + 1], "PutImage")) << j;
-    EXPECT_EQ(calls[j]["x"], s.player_x);
-    EXPECT_EQ(calls[j + 1]["x"], s.enemy_x);
-    s.paced = j == put + 3;
-    const size_t look = Find(calls, "KeyPressed", j + 2);
-    s.blast = Find(calls, "PutImage", j + 2) < look;
+  for (size_t i = from + 1; i < to;) {
+    if (i + 5 >= to || !Is(calls[i], "PutImage") || !Is(calls[i + 1], "PutImage") || !Is(calls[i + 3], "PutImage") ||
+        !Is(calls[i + 4], "PutImage")) {
+      ADD_FAILURE() << "step " << steps.size() + 1 << " at call " << i << ": " << calls[i].dump();
+      break;
+    }
+    Step s{calls[i]["x"].get<int>(), calls[i + 1]["x"].get<int>(), calls[i]["y"].get<int>(),
+           Is(calls[i + 2], pace), false};
+    EXPECT_EQ(calls[i + 3]["x"], s.player_x);
+    EXPECT_EQ(calls[i + 4]["x"], s.enemy_x);
+    EXPECT_EQ(calls[i + 1]["y"], s.y);
+    const size_t look = Find(calls, "KeyPressed", i + 5);
+    if (look >= to) {
+      ADD_FAILURE() << "step " << steps.size() + 1 << " asks for no key";
+      break;
+    }
+    s.blast = Find(calls, "PutImage", i + 5) < look;
     steps.push_back(s);
+    // After the last step the key is asked for once more.
     i = look + 1;
+    if (i < to && Is(calls[i], "KeyPressed")) ++i;
   }
   return steps;
 }
@@ -120,7 +131,7 @@ TEST_F(Title, AKeyDuringTheTuneEndsItAfterOneStep) {
   const auto passes = Passes();
   ASSERT_EQ(passes.size(), 1u);
   int y;
-  const auto steps = StepsOf(calls(), passes[0], Find(calls(), "Rectangle", from_), y);
+  const auto steps = StepsOf(calls(), passes[0], AnimationEnd(), y);
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0].player_x, 2);
   EXPECT_EQ(steps[0].enemy_x, 624);
@@ -167,7 +178,7 @@ TEST_F(Title, AKeyBeforeTheMeetingShowsNoBlast) {
   const auto passes = Passes();
   ASSERT_EQ(passes.size(), 1u);
   int y;
-  const auto steps = StepsOf(calls(), passes[0], Find(calls(), "Rectangle", from_), y);
+  const auto steps = StepsOf(calls(), passes[0], AnimationEnd(), y);
   ASSERT_GT(steps.size(), 50u);
   ASSERT_LT(steps.size(), 312u);
   for (size_t k = 0; k < steps.size(); ++k) {
@@ -197,10 +208,9 @@ TEST_F(Title, WholePassesMeetOnceAndLeaveThePictureExact) {
   // The key arrives during the third pass.
   Start(kEdition101 ? "<wait:24000>x" : "<wait:15000>x", seed);
   TitleScreen();
-  const size_t rectangles = Find(calls(), "Rectangle", from_);
   auto passes = Passes();
   ASSERT_EQ(passes.size(), 3u);
-  passes.push_back(rectangles);
+  passes.push_back(AnimationEnd());
   for (int pass = 0; pass < 2; ++pass) {
     int y;
     const auto steps = StepsOf(calls(), passes[pass], passes[pass + 1], y);
