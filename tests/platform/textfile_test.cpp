@@ -240,9 +240,7 @@ TEST_F(TextFiles, ReadOnlyFileIsError5AndUnchanged) {
   fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   // The superuser may write any file; the test takes an ordinary user's rights.
   const bool root = ::geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(::seteuid(65534), 0);
-  }
+  if (root && ::seteuid(65534) != 0) GTEST_SKIP() << "cannot take an ordinary user's rights";
   const int code = ErrorOf([&] { AppendScore(path_); });
   if (root) {
     ASSERT_EQ(::seteuid(0), 0);
