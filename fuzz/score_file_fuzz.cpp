@@ -1,0 +1,183 @@
+// Any bytes as the score file "wyniki.ini": the run time's reader must give
+// the lines its reading rules give, each line must count what the conversion
+// rule says, the table must end with the 100 highest values (the empty
+// entries of a short file counting 0), all in memory bounded by the table,
+// and a score appended must follow the appending rule. The expectations are
+// worked out here on their own, from the rules.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/globals.h"
+#include "host/host.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/system.h"
+#include "platform/textfile.h"
+#include "scores/scores.h"
+
+namespace {
+
+// A machine with no display: the clock stands still and a key is there
+// whenever the program looks for one.
+class NullHost : public host::Host {
+ public:
+  uint32_t ClockSeed() override { return 1; }
+  double Now() override { return 0; }
+  bool OpenDisplay() override { return false; }
+  void CloseDisplay() override {}
+  void ShowPicture(const uint8_t*, uint8_t) override {}
+  void ShowText(const host::TextScreen&) override {}
+  void SleepUntil(double) override {}
+  void WaitVerticalBlank() override {}
+  void PollKeys() override { pc::PressKey({'a', 30}); }
+  void WaitForKeys() override { pc::PressKey({'a', 30}); }
+  void Speaker(double, double) override {}
+  void End(const host::TextScreen&, const std::string&) override {}
+};
+
+const char* const kFile = "wyniki.ini";
+char g_dir[] = "/tmp/peltravonix-fuzz-XXXXXX";
+
+[[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
+  std::fprintf(stderr, "score file fuzz: %s: \"%.*s\"\n", what, static_cast<int>(detail.size()), detail.data());
+  std::abort();
+}
+
+// A line ends at CR, and an LF right behind that CR belongs to the line end;
+// a Ctrl-Z ends the text; a line keeps its first 255 characters.
+std::vector<std::string> ExpectedLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] != '\x1a') {
+    std::string line;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1a') {
+      if (line.size() < 255) line += bytes[i];
+      ++i;
+    }
+    if (i < bytes.size() && bytes[i] == '\r') {
+      ++i;
+      if (i < bytes.size() && bytes[i] == '\n') ++i;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool AllOf(std::string_view s, const char* set) {
+  return !s.empty() && s.find_first_not_of(set) == std::string_view::npos;
+}
+
+// Blanks, a sign, decimal digits or "$" and hexadecimal digits to the end;
+// a decimal number within the signed 32 bits, a hexadecimal one within 32
+// bits; its low 16 bits as a signed number. Otherwise 0.
+int16_t ExpectedValue(std::string_view s) {
+  s.remove_prefix(std::min(s.find_first_not_of(' '), s.size()));
+  int64_t sign = 1;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    sign = s[0] == '-' ? -1 : 1;
+    s.remove_prefix(1);
+  }
+  const bool hex = !s.empty() && s[0] == '$';
+  if (hex) s.remove_prefix(1);
+  if (!AllOf(s, hex ? "0123456789ABCDEFabcdef" : "0123456789")) return 0;
+  s.remove_prefix(std::min(s.find_first_not_of('0'), s.size() - 1));
+  if (s.size() > (hex ? 8u : 10u)) return 0;
+  const int64_t magnitude = std::strtoll(std::string(s).c_str(), nullptr, hex ? 16 : 10);
+  if (!hex && (sign > 0 ? magnitude > 2147483647LL : magnitude > 2147483648LL)) return 0;
+  const uint64_t bits = static_cast<uint64_t>(sign * magnitude);
+  return static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFF));
+}
+
+// A Ctrl-Z in the last 128 bytes cuts the file there; the new line follows
+// on a line of its own (CR LF first unless the text before ends with CR or
+// CR LF).
+std::string ExpectedAppended(std::string_view bytes, int16_t score) {
+  const size_t from = bytes.size() > 128 ? bytes.size() - 128 : 0;
+  const size_t z = bytes.find('\x1a', from);
+  std::string out(bytes.substr(0, z == std::string_view::npos ? bytes.size() : z));
+  if (!out.empty() && out.back() != '\r' && !(out.size() >= 2 && out.substr(out.size() - 2) == "\r\n"))
+    out += "\r\n";
+  return out + std::to_string(score) + "\r\n";
+}
+
+std::string FileBytes() {
+  std::string bytes;
+  const int fd = ::open(kFile, O_RDONLY);
+  if (fd < 0) Fail("reading the file back");
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(got));
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The game binds the score file by its name in the current directory.
+  if (::mkdtemp(g_dir) == nullptr || ::chdir(g_dir) != 0) Fail("making a directory to work in");
+  std::atexit([] {
+    ::unlink(kFile);
+    ::rmdir(g_dir);
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  {
+    const int fd = ::open(kFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size) || ::close(fd) != 0) Fail("writing the file");
+  }
+  NullHost host;
+  pc::Boot(host);
+  ResetGlobals();
+
+  // The reader.
+  const std::vector<std::string> expected = ExpectedLines(bytes);
+  std::vector<std::string> read;
+  pc::TextFile f;
+  pc::Assign(f, kFile);
+  pc::Reset(f);
+  while (!pc::Eof(f)) {
+    std::string line;
+    pc::ReadLn(f, line);
+    if (line.size() > 255) Fail("a line longer than 255", line);
+    if (read.size() >= expected.size()) Fail("more lines than the file has", line);
+    read.push_back(std::move(line));
+  }
+  pc::Close(f);
+  if (read != expected) Fail("lines differ from the reading rules", bytes);
+
+  // The conversion, of every line and of the whole input as one text.
+  std::vector<int16_t> values;
+  for (const std::string& line : read) {
+    values.push_back(ScoreTextValue(line));
+    if (values.back() != ExpectedValue(line)) Fail("value differs from the conversion rule", line);
+  }
+  if (ScoreTextValue(bytes) != ExpectedValue(bytes)) Fail("value differs from the conversion rule", bytes);
+
+  // The table: the 100 highest values, a short file's missing lines 0.
+  while (values.size() < 100) values.push_back(0);
+  std::sort(values.begin(), values.end(), std::greater<>());
+  pc::Assign(ScoreFile, kFile);
+  ShowHighScores();
+  for (int i = 1; i <= 100; ++i)
+    if (ScoreLines[i] != pc::Str(values[static_cast<size_t>(i - 1)])) Fail("table entry wrong", ScoreLines[i]);
+  if (TableRow != 101) Fail("TableRow not 101");
+
+  // A game's score appended, written out as the file is closed.
+  Score = values.front();
+  AppendScore();
+  pc::Close(ScoreFile);
+  if (FileBytes() != ExpectedAppended(bytes, Score)) Fail("appended file differs from the appending rule", bytes);
+  pc::PowerOff();
+  return 0;
+}
