@@ -2,6 +2,8 @@
 // frame in edition 1.01.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "platform/crt.h"
@@ -21,6 +23,9 @@ struct Pace {
   void (*pace)();
   uint16_t fixed_ms;  // edition 1.0
 };
+
+// Names the case in the test output.
+void PrintTo(const Pace& c, std::ostream* os) { *os << c.name; }
 
 class Pacing : public ::testing::TestWithParam<Pace> {};
 

@@ -2,6 +2,8 @@
 // speaker silent at the end, the blast's two random draws.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "platform/crt.h"
@@ -65,6 +67,9 @@ struct FixedSound {
   std::string steps;
   double ms;
 };
+
+// Names the case in the test output.
+void PrintTo(const FixedSound& c, std::ostream* os) { *os << c.name; }
 
 class FixedSounds : public ::testing::TestWithParam<FixedSound> {};
 

@@ -2,6 +2,8 @@
 // orderly ways out, leaving when the window is closed, and the error report.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -114,6 +116,9 @@ struct MenuCase {
   bool game_started;
   bool left;
 };
+
+// Names the case in the test output.
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuKeys : public ::testing::TestWithParam<MenuCase> {};
 
