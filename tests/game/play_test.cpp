@@ -203,7 +203,8 @@ TEST(Game, AWonExchangeSkipsTheComputersShotButNotItsBeep) {
 TEST(Game, AHitOnThePlayerInTheFirstExchangeLosesAtOnceAndStoresNothing) {
   player::TempDir dir;
   const Plan plan = Plan().Keys("sa").Miss().Snapshot("key wait").Keys("x").Snapshot("menu").Keys("k");
-  const uint32_t seed = player::FindSeed(plan, [](const Game& g) { return g.exit_code == 0 && g.aims.size() == 1; }, 1);
+  // Seeds are searched from one known to lose, in case the random generator changes.
+  const uint32_t seed = player::FindSeed(plan, [](const Game& g) { return g.exit_code == 0 && g.aims.size() == 1; }, 48);
   const Game g = PlayGameWith(plan, seed);
   ASSERT_EQ(g.exit_code, 0);
   ASSERT_EQ(g.aims.size(), 1u) << "no second exchange";
@@ -238,7 +239,8 @@ TEST(Game, AHitOnThePlayerInRound20IsALossNotTheGameEnd) {
   };
   uint32_t seed = 0;
   std::string difficulty;
-  for (uint32_t s = 1; s < 200 && difficulty.empty(); ++s) {
+  // Seeds are searched from one known to lose, in case the random generator changes.
+  for (uint32_t s = 10; s < 210 && difficulty.empty(); ++s) {
     for (const char* d : {"t", "r", "a"}) {
       const Game g = PlayGameWith(plan_for(d), s, false);
       if (g.exit_code == 0 && g.aims.size() == 39) {
