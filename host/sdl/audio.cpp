@@ -18,7 +18,8 @@ constexpr int64_t kDeviceDelay = 5 * Speaker::kBufferSamples;
 
 }  // namespace
 
-Speaker::Speaker() {
+void Speaker::Open() {
+  if (opened_.exchange(true)) return;
   SDL_AudioSpec want{};
   want.freq = kRate;
   want.format = AUDIO_S16SYS;
@@ -32,29 +33,38 @@ Speaker::Speaker() {
   const int saved_stderr = dup(STDERR_FILENO);
   const int null = open("/dev/null", O_WRONLY);
   if (null >= 0) dup2(null, STDERR_FILENO);
+  SDL_AudioDeviceID device = 0;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   if (saved_stderr >= 0) {
     dup2(saved_stderr, STDERR_FILENO);
     close(saved_stderr);
   }
   if (null >= 0) close(null);
-  if (device_ != 0) {
-    pending_.reserve(256);
-    SDL_PauseAudioDevice(device_, 0);
+  if (device == 0) {
+    failed_ = true;
+    std::lock_guard lock(mutex_);
+    incoming_.clear();
+    return;
   }
+  pending_.reserve(256);
+  device_ = device;
+  SDL_PauseAudioDevice(device, 0);
 }
 
-Speaker::~Speaker() {
-  if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);
+Speaker::~Speaker() { Close(); }
+
+void Speaker::Close() {
+  const SDL_AudioDeviceID device = device_.exchange(0);
+  if (device == 0) return;
+  SDL_CloseAudioDevice(device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void Speaker::Change(double t, double hz) {
-  if (device_ == 0) return;
+  if (failed_) return;
   std::lock_guard lock(mutex_);
   incoming_.push_back({t, hz});
   idle_ = false;
@@ -82,16 +92,20 @@ void Speaker::Fill(int16_t* out, int n) {
     incoming_.clear();
   }
   const int64_t start = synth_.Position();
-  bool reset = !anchored_;
-  if (pending_.empty() && !sounding_) {
-    const int64_t drift = std::llabs(SampleAt(now) - start - kLeadSamples);
-    const int64_t quiet = start - last_change_;
-    reset = reset || (drift > kBufferSamples / 2 && quiet >= kResetGap) || drift > 2 * kBufferSamples;
-  }
-  if (reset) {
+  if (!anchored_) {
     anchor_time_ = now;
     anchor_sample_ = start + kLeadSamples;
     anchored_ = true;
+  }
+  if (!sounding_) {
+    const int64_t drift = std::llabs(SampleAt(now) - start - kLeadSamples);
+    if (!pending_.empty() && SampleAt(pending_.front().t) < start) {
+      anchor_time_ = pending_.front().t;
+      anchor_sample_ = start;
+    } else if (pending_.empty() && drift > kBufferSamples / 2 && start - last_change_ >= kResetGap) {
+      anchor_time_ = now;
+      anchor_sample_ = start + kLeadSamples;
+    }
   }
 
   const int64_t end = start + n;

@@ -4,10 +4,13 @@
 // callback turns each into the sample at the same distance from the clock,
 // a fixed lead ahead of what it is rendering, so that every change lands on
 // its own sample and every tone lasts exactly as long as it was held. The
-// lead is set again only while the speaker is silent, which follows the sound
-// card's clock drifting against the system's without ever bending a tone.
-// With no sound card the changes are dropped and the program keeps its time;
-// when the card goes away, SDL keeps calling back as if it played.
+// lead is set again only while the speaker is silent: after a pause, to
+// follow the sound card's clock drifting against the system's, and when a
+// change would come too late for its sample (the device opened late, or the
+// callback was held up), by starting the tune that much later rather than
+// cutting its first tone short. With no sound card the changes are dropped
+// and the program keeps its time; when the card goes away, SDL keeps calling
+// back as if it played.
 #pragma once
 
 #include <SDL.h>
@@ -29,13 +32,19 @@ class Speaker {
   // was made: one buffer, and half a buffer for the callbacks' unsteadiness.
   static constexpr int64_t kLeadSamples = kBufferSamples * 3 / 2;
 
-  // Opens the default sound device (silently: a missing device is no error).
-  Speaker();
+  Speaker() = default;
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
 
-  bool Playing() const { return device_ != 0; }
+  // Opens the default sound device, once; a missing device is no error. It
+  // may take a tenth of a second, so the window's thread does it once the
+  // first picture is up; changes made before are played from the start of
+  // the device, each still as long as it was held.
+  void Open();
+  bool Opened() const { return opened_; }
+  void Close();
+  // Any thread.
   void Change(double t, double hz);
   // Returns when every change made has been played out (at most a second).
   void Drain();
@@ -49,7 +58,9 @@ class Speaker {
   void Fill(int16_t* out, int n);
   int64_t SampleAt(double t) const;
 
-  SDL_AudioDeviceID device_ = 0;
+  std::atomic<bool> opened_{false};
+  std::atomic<bool> failed_{false};  // there is no device: changes are dropped
+  std::atomic<SDL_AudioDeviceID> device_{0};
   std::mutex mutex_;
   std::vector<Edge> incoming_;
 

@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -36,21 +37,22 @@ struct SdlHost::State {
   std::string title;
   sdl::Inbox inbox;
   sdl::SignalWatcher signals;  // before any other thread
-  std::optional<sdl::Speaker> speaker;
+  sdl::Speaker speaker;
   std::unique_ptr<sdl::Window> window;
   bool terminal = false;
   std::optional<TerminalScreen> screen;
 };
 
 SdlHost::SdlHost(std::string title) : s_(std::make_unique<State>(std::move(title))) {
+  // The program's sleeps end when asked, not up to 50 microseconds later as
+  // the kernel may otherwise round them to save wake-ups.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, s_->title.c_str());
   // The window's framebuffer straight to the X server: no trial OpenGL
   // context to find out whether a renderer would be quicker.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_Init(0);
-  s_->speaker.emplace();
   int columns = 0, rows = 0;
   s_->terminal = StdoutTerminal(columns, rows);
   if (s_->terminal) s_->screen.emplace(columns, rows);
@@ -58,7 +60,7 @@ SdlHost::SdlHost(std::string title) : s_(std::make_unique<State>(std::move(title
 
 SdlHost::~SdlHost() {
   s_->window.reset();
-  s_->speaker.reset();
+  s_->speaker.Close();
   SDL_Quit();
 }
 
@@ -75,7 +77,7 @@ uint32_t SdlHost::ClockSeed() {
 double SdlHost::Now() { return sdl::ClockMs(); }
 
 bool SdlHost::OpenDisplay() {
-  s_->window = std::make_unique<sdl::Window>(s_->inbox);
+  s_->window = std::make_unique<sdl::Window>(s_->inbox, s_->speaker);
   if (s_->window->Open(s_->title)) return true;
   s_->window.reset();
   return false;
@@ -112,11 +114,15 @@ void SdlHost::WaitForKeys() {
   while (!s_->inbox.Deliver()) s_->inbox.Wait();
 }
 
-void SdlHost::Speaker(double t, double hz) { s_->speaker->Change(t, hz); }
+void SdlHost::Speaker(double t, double hz) {
+  // Without a window this thread opens the sound device itself.
+  if (!s_->window) s_->speaker.Open();
+  s_->speaker.Change(t, hz);
+}
 
 void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
   s_->window.reset();
-  s_->speaker->Drain();
+  s_->speaker.Drain();
   std::string out = s_->screen ? s_->screen->Update(screen) : TextScreenLines(screen);
   if (!stdout_line.empty()) {
     const size_t end = stdout_line.find_last_not_of("\r\n");

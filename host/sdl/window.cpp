@@ -1,6 +1,7 @@
 #include "host/sdl/window.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -82,30 +83,45 @@ int WindowScale(int w, int h) {
   return k;
 }
 
+// The colour each pixel value shows over `background`, as pc::PictureToRgb
+// shows the picture.
+static std::array<uint32_t, 16> ShownColours(uint8_t background) {
+  static const std::vector<uint8_t> probe = [] {
+    std::vector<uint8_t> p(kPixels, 0);
+    for (uint8_t v = 0; v < 16; ++v) p[v] = v;
+    return p;
+  }();
+  std::vector<uint32_t> rgb(kPixels);
+  pc::PictureToRgb(probe.data(), background, rgb.data());
+  std::array<uint32_t, 16> colours;
+  std::copy_n(rgb.begin(), 16, colours.begin());
+  return colours;
+}
+
 // Puts the picture into the window.
 class Presenter {
  public:
   virtual ~Presenter() = default;
   // The window's size changed: the next Present draws everything anew.
   virtual void Resized() = 0;
-  // Shows `rgb` (640x480 0xRRGGBB values), of which `dirty` changed since
-  // the last Present.
-  virtual void Present(const uint32_t* rgb, SDL_Rect dirty) = 0;
+  // Shows the picture (640x480 pixel values, each showing colours[value] as
+  // 0xRRGGBB), of which `dirty` changed since the last Present.
+  virtual void Present(const uint8_t* pixels, const std::array<uint32_t, 16>& colours, SDL_Rect dirty) = 0;
   virtual void StopVsync() {}
 };
 
 namespace {
 
 // The window's own framebuffer (shared memory with the X server): only the
-// part of the window that changed is copied, which keeps a moving shell
-// nearly free.
+// part of the window that changed is drawn and sent, which keeps a moving
+// shell nearly free.
 class SurfacePresenter : public Presenter {
  public:
   explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
 
   void Resized() override { whole_ = true; }
 
-  void Present(const uint32_t* rgb, SDL_Rect dirty) override {
+  void Present(const uint8_t* pixels, const std::array<uint32_t, 16>& colours, SDL_Rect dirty) override {
     if (whole_) {
       surface_ = SDL_GetWindowSurface(window_);
       if (surface_ == nullptr) return;
@@ -122,17 +138,38 @@ class SurfacePresenter : public Presenter {
     const int y0 = Lower(rows_, dirty.y), y1 = Lower(rows_, dirty.y + dirty.h);
     const SDL_Rect out{area_.x + x0, area_.y + y0, x1 - x0, y1 - y0};
     if (out.w > 0 && out.h > 0) {
-      scratch_.resize(static_cast<size_t>(out.w) * out.h);
-      uint32_t* dst = scratch_.data();
-      for (int y = y0; y < y1; ++y) {
-        const uint32_t* src = rgb + rows_[y] * kScreenWidth;
-        for (int x = x0; x < x1; ++x) *dst++ = src[cols_[x]];
+      uint32_t mapped[16];
+      for (int v = 0; v < 16; ++v) {
+        const uint32_t c = colours[v];
+        mapped[v] = SDL_MapRGB(surface_->format, c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF);
       }
       if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-      auto* target = static_cast<uint8_t*>(surface_->pixels) + out.y * surface_->pitch +
-                     out.x * surface_->format->BytesPerPixel;
-      SDL_ConvertPixels(out.w, out.h, SDL_PIXELFORMAT_RGB888, scratch_.data(), out.w * 4,
-                        surface_->format->format, target, surface_->pitch);
+      const int bpp = surface_->format->BytesPerPixel;
+      auto* row = static_cast<uint8_t*>(surface_->pixels) + out.y * surface_->pitch + out.x * bpp;
+      const size_t row_bytes = static_cast<size_t>(out.w) * bpp;
+      for (int y = y0; y < y1; ++y, row += surface_->pitch) {
+        // A row that shows the same picture row as the one above is a copy.
+        if (y > y0 && rows_[y] == rows_[y - 1]) {
+          std::memcpy(row, row - surface_->pitch, row_bytes);
+          continue;
+        }
+        const uint8_t* src = pixels + rows_[y] * kScreenWidth;
+        uint8_t* dst = row;
+        for (int x = x0; x < x1; ++x, dst += bpp) {
+          const uint32_t c = mapped[src[cols_[x]]];
+          switch (bpp) {
+            case 4: std::memcpy(dst, &c, 4); break;
+            case 2: {
+              const auto c16 = static_cast<uint16_t>(c);
+              std::memcpy(dst, &c16, 2);
+              break;
+            }
+            default:
+              for (int i = 0; i < bpp; ++i) dst[i] = static_cast<uint8_t>(c >> (8 * i));
+              break;
+          }
+        }
+      }
       if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     }
     int result = 0;
@@ -155,13 +192,13 @@ class SurfacePresenter : public Presenter {
   bool whole_ = true;
   SDL_Rect area_{};
   std::vector<int> cols_, rows_;
-  std::vector<uint32_t> scratch_;
 };
 
 // A renderer of the graphics card, synchronised with the vertical blank.
 class RendererPresenter : public Presenter {
  public:
-  RendererPresenter(SDL_Renderer* renderer, SDL_Texture* texture) : renderer_(renderer), texture_(texture) {
+  RendererPresenter(SDL_Renderer* renderer, SDL_Texture* texture)
+      : renderer_(renderer), texture_(texture), rgb_(kPixels) {
     Resized();
   }
   ~RendererPresenter() override {
@@ -175,9 +212,14 @@ class RendererPresenter : public Presenter {
     area_ = PictureArea(w, h);
   }
 
-  void Present(const uint32_t* rgb, SDL_Rect dirty) override {
+  void Present(const uint8_t* pixels, const std::array<uint32_t, 16>& colours, SDL_Rect dirty) override {
     if (dirty.w > 0 && dirty.h > 0) {
-      SDL_UpdateTexture(texture_, &dirty, rgb + dirty.y * kScreenWidth + dirty.x, kScreenWidth * 4);
+      for (int y = dirty.y; y < dirty.y + dirty.h; ++y) {
+        for (int x = dirty.x; x < dirty.x + dirty.w; ++x) {
+          rgb_[y * kScreenWidth + x] = colours[pixels[y * kScreenWidth + x]];
+        }
+      }
+      SDL_UpdateTexture(texture_, &dirty, rgb_.data() + dirty.y * kScreenWidth + dirty.x, kScreenWidth * 4);
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -190,12 +232,13 @@ class RendererPresenter : public Presenter {
  private:
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
+  std::vector<uint32_t> rgb_;
   SDL_Rect area_{};
 };
 
 }  // namespace
 
-Window::Window(Inbox& inbox) : inbox_(inbox) {}
+Window::Window(Inbox& inbox, Speaker& speaker) : inbox_(inbox), speaker_(speaker) {}
 
 Window::~Window() {
   if (!thread_.joinable()) return;
@@ -246,14 +289,14 @@ void Window::Show(const uint8_t* pixels, uint8_t background) {
     // has not been shown yet, it is kept for it.
     const int64_t k = TickAt(now);
     if (TickAt(current_.published) < k && shown_tick_ < k) {
-      latched_ = current_;
+      std::swap(latched_, current_);
       latched_tick_ = k;
     }
   }
   current_.pixels.assign(pixels, pixels + kPixels);
   current_.background = background;
   current_.published = now;
-  ++current_.generation;
+  current_.generation = std::max(current_.generation, latched_.generation) + 1;
   WakeBefore(vsync ? now : TickTime(TickAt(now) + 1));
 }
 
@@ -321,7 +364,7 @@ bool Window::Start(const std::string& title) {
     }
   }
   if (!presenter_) presenter_ = std::make_unique<SurfacePresenter>(window_);
-  rgb_.resize(kPixels);
+  shown_.pixels.assign(kPixels, 0);
   SDL_StartTextInput();
 
   std::lock_guard lock(mutex_);
@@ -347,7 +390,6 @@ void Window::Run(std::string title) {
   changed_.notify_all();
   if (!ok) return;
 
-  Frame next;
   SDL_Event event;
   for (;;) {
     while (SDL_PollEvent(&event)) Handle(event);
@@ -356,11 +398,13 @@ void Window::Run(std::string title) {
     if (stop_) break;
     const double now = ClockMs();
     double wake = kForever;
-    const Frame* show = nullptr;  // a frame to put on the screen now
+    // A frame to put on the screen now; before the program's first picture
+    // (generation 0) the window stays black.
+    const Frame* show = nullptr;
     if (!visible_) {
       // Nothing is seen; the window thread looks again when it is shown.
     } else if (vsync_) {
-      if (redraw_ || waiters_ > 0 || current_.generation != shown_.generation) {
+      if (current_.generation != 0 && (redraw_ || waiters_ > 0 || current_.generation != shown_.generation)) {
         const bool recent = now - last_vblank_ < 1000;
         const double due = recent ? TickTime(TickAt(now) + 1) - kVsyncLeadMs : now;
         if (redraw_ || waiters_ > 0 || now >= due) {
@@ -374,24 +418,38 @@ void Window::Run(std::string title) {
       if (k > shown_tick_) {
         const Frame& standing = current_.published <= TickTime(k) ? current_ : latched_;
         shown_tick_ = k;
-        if (redraw_ || standing.generation != shown_.generation) show = &standing;
-      } else if (redraw_) {
+        if (standing.generation != 0 && (redraw_ || standing.generation != shown_.generation)) show = &standing;
+      } else if (redraw_ && shown_.generation != 0) {
         show = &shown_;
       }
       if (show == nullptr && current_.generation != shown_.generation) wake = TickTime(k + 1);
     }
 
-    // Before the program's first picture the window stays black.
-    if (show != nullptr && show->generation == 0) show = nullptr;
     if (show != nullptr) {
-      const bool whole = redraw_;
+      // Only the part that changed is taken over and drawn.
+      const bool whole = redraw_ || show->background != shown_.background || shown_.generation == 0;
       redraw_ = false;
-      if (show != &shown_) next = *show;
+      SDL_Rect dirty = kWholePicture;
+      if (show != &shown_) {
+        if (!whole) dirty = ChangedArea(shown_.pixels.data(), show->pixels.data());
+        for (int y = dirty.y; y < dirty.y + dirty.h; ++y) {
+          std::memcpy(&shown_.pixels[y * kScreenWidth + dirty.x], &show->pixels[y * kScreenWidth + dirty.x],
+                      static_cast<size_t>(dirty.w));
+        }
+        shown_.background = show->background;
+        shown_.generation = show->generation;
+      }
       const uint64_t id = vsync_ ? ++selected_ : 0;
       const bool vsync = vsync_;
       lock.unlock();
-      Present(show == &shown_ ? shown_ : next, whole);
-      if (show != &shown_) std::swap(shown_, next);
+      if (colours_background_ != shown_.background) {
+        colours_ = ShownColours(shown_.background);
+        colours_background_ = shown_.background;
+      }
+      presenter_->Present(shown_.pixels.data(), colours_, dirty);
+      // Opening the sound device can take a while; with the first picture
+      // up, the screen has nothing to wait for.
+      speaker_.Open();
       if (vsync) {
         const double returned = ClockMs();
         lock.lock();
@@ -413,15 +471,6 @@ void Window::Run(std::string title) {
     }
   }
   Finish();
-}
-
-void Window::Present(const Frame& frame, bool whole) {
-  SDL_Rect dirty = kWholePicture;
-  if (!whole && !shown_.pixels.empty() && frame.background == shown_.background) {
-    dirty = ChangedArea(shown_.pixels.data(), frame.pixels.data());
-  }
-  pc::PictureToRgb(frame.pixels.data(), frame.background, rgb_.data());
-  presenter_->Present(rgb_.data(), whole ? kWholePicture : dirty);
 }
 
 // With mutex_ held, after a synchronised present returned.

@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/sdl/audio.h"
 #include "host/sdl/inbox.h"
 #include "host/sdl/keys.h"
 
@@ -43,7 +45,8 @@ class Presenter;
 
 class Window {
  public:
-  explicit Window(Inbox& inbox);
+  // The window's thread opens `speaker` once the first picture is up.
+  Window(Inbox& inbox, Speaker& speaker);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -68,7 +71,6 @@ class Window {
   bool Start(const std::string& title);
   void Finish();
   void Handle(const SDL_Event& event);
-  void Present(const Frame& frame, bool whole);
   void CheckVsync(double returned);
   void ToggleFullScreen();
   void WakeBefore(double t);  // with mutex_ held
@@ -80,6 +82,7 @@ class Window {
   bool VsyncNow() const { return vsync_ && visible_; }
 
   Inbox& inbox_;
+  Speaker& speaker_;
   KeyTranslator keys_;
   std::thread thread_;
 
@@ -87,7 +90,8 @@ class Window {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   Frame shown_;
-  std::vector<uint32_t> rgb_;
+  std::array<uint32_t, 16> colours_{};  // what each pixel value shows
+  int colours_background_ = -1;
   bool fullscreen_ = false;
   bool redraw_ = false;
   std::vector<double> vsync_intervals_;
