@@ -92,15 +92,16 @@ void ResetSystem() {
 }
 
 // The report goes to the console like any other output, so while graphics
-// are shown it is painted over the picture; the host also gets it as a line
-// of standard output then, since the picture stays on the display.
+// are shown through the BIOS path it is painted over the picture; the host
+// also gets it as a line of standard output then, since the picture stays on
+// the display. Otherwise it stands on the text screen, which the host prints.
 void RunErrorAt(int code, uint16_t address) {
   char line[48];
   std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.", code, address);
   if (detail::Tracing()) detail::Trace({{"op", "RunError"}, {"n", code}});
   Write(line);
   WriteLn();
-  if (GraphicsOpen()) SetStdoutLine(line);
+  if (GraphicsOpen() && !DirectVideo) SetStdoutLine(line);
   throw Halted{code};
 }
 

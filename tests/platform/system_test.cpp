@@ -161,6 +161,21 @@ TEST_F(System, RunTimeErrorReportOverGraphics) {
   Boot(host_);
 }
 
+// Before the console is switched to the BIOS path, a report made while
+// graphics are open lands on the text screen only: it reaches standard output
+// once, not a second time as a line of its own.
+TEST_F(System, RunTimeErrorReportBeforeTheBiosPathIsPrintedOnce) {
+  int16_t driver = 0, mode = 0;
+  InitGraph(driver, mode, "");
+  ASSERT_TRUE(GraphicsOpen());
+  ASSERT_TRUE(DirectVideo);
+  EXPECT_EQ(ErrorOf([] { RunError(203); }), 203);
+  EXPECT_EQ(fake::Host::Row(detail::Text(), 1).substr(0, 31), "Runtime error 203 at 0000:0000.");
+  PowerOff();
+  EXPECT_EQ(host_.stdout_line, "");
+  Boot(host_);
+}
+
 // A score line that cannot be written out, from power-on to the end on the
 // headless host: the report stands over the picture, reaches standard output
 // as its own line, and its number is the exit code.
