@@ -12,80 +12,23 @@ namespace host::sdl {
 namespace {
 
 // Silence this long lets the lead be set again without anyone hearing it.
-constexpr int64_t kResetGap = Speaker::kRate / 5;
+constexpr int64_t kResetGap = SpeakerFeed::kRate / 5;
 // The device's own buffers: a change is heard this long after it was rendered.
-constexpr int64_t kDeviceDelay = 5 * Speaker::kBufferSamples;
+constexpr int64_t kDeviceDelay = 5 * SpeakerFeed::kBufferSamples;
 
 }  // namespace
 
-void Speaker::Open() {
-  if (opened_.exchange(true)) return;
-  SDL_AudioSpec want{};
-  want.freq = kRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kBufferSamples;
-  want.callback = Callback;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  // The sound libraries report a missing device on standard error, which
-  // would land in the player's terminal; a missing device is no error here.
-  const int saved_stderr = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, STDERR_FILENO);
-  SDL_AudioDeviceID device = 0;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  if (saved_stderr >= 0) {
-    dup2(saved_stderr, STDERR_FILENO);
-    close(saved_stderr);
-  }
-  if (null >= 0) close(null);
-  if (device == 0) {
-    failed_ = true;
-    std::lock_guard lock(mutex_);
-    incoming_.clear();
-    return;
-  }
-  pending_.reserve(256);
-  device_ = device;
-  SDL_PauseAudioDevice(device, 0);
-}
-
-Speaker::~Speaker() { Close(); }
-
-void Speaker::Close() {
-  const SDL_AudioDeviceID device = device_.exchange(0);
-  if (device == 0) return;
-  SDL_CloseAudioDevice(device);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-void Speaker::Change(double t, double hz) {
-  if (failed_) return;
+void SpeakerFeed::Add(double t, double hz) {
   std::lock_guard lock(mutex_);
   incoming_.push_back({t, hz});
   idle_ = false;
 }
 
-void Speaker::Drain() {
-  if (device_ == 0) return;
-  const double limit = ClockMs() + 1000;
-  while (!idle_ && ClockMs() < limit) SleepUntilMs(ClockMs() + 5);
-}
-
-void Speaker::Callback(void* self, Uint8* stream, int bytes) {
-  static_cast<Speaker*>(self)->Fill(reinterpret_cast<int16_t*>(stream), bytes / 2);
-}
-
-int64_t Speaker::SampleAt(double t) const {
+int64_t SpeakerFeed::SampleAt(double t) const {
   return anchor_sample_ + std::llround((t - anchor_time_) * kRate / 1000);
 }
 
-void Speaker::Fill(int16_t* out, int n) {
-  const double now = ClockMs();
+void SpeakerFeed::Fill(int16_t* out, int n, double now) {
   {
     std::lock_guard lock(mutex_);
     pending_.insert(pending_.end(), incoming_.begin(), incoming_.end());
@@ -112,7 +55,8 @@ void Speaker::Fill(int16_t* out, int n) {
   int16_t* p = out;
   size_t done = 0;
   for (; done < pending_.size(); ++done) {
-    // A change that comes too late for its sample takes the first one left.
+    // While a tone sounds a change that comes too late for its sample takes
+    // the first one left.
     const int64_t at = std::max(SampleAt(pending_[done].t), synth_.Position());
     if (at >= end) break;
     p += synth_.RenderUntil(at, p, static_cast<size_t>(out + n - p));
@@ -125,6 +69,62 @@ void Speaker::Fill(int16_t* out, int n) {
 
   std::lock_guard lock(mutex_);
   idle_ = incoming_.empty() && pending_.empty() && !sounding_ && end - last_change_ >= kDeviceDelay;
+}
+
+void Speaker::Open() {
+  if (opened_.exchange(true)) return;
+  SDL_AudioSpec want{};
+  want.freq = SpeakerFeed::kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = SpeakerFeed::kBufferSamples;
+  want.callback = Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // The sound libraries report a missing device on standard error, which
+  // would land in the player's terminal; a missing device is no error here.
+  const int saved_stderr = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, STDERR_FILENO);
+  SDL_AudioDeviceID device = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (saved_stderr >= 0) {
+    dup2(saved_stderr, STDERR_FILENO);
+    close(saved_stderr);
+  }
+  if (null >= 0) close(null);
+  if (device == 0) {
+    failed_ = true;
+    return;
+  }
+  device_ = device;
+  SDL_PauseAudioDevice(device, 0);
+}
+
+Speaker::~Speaker() { Close(); }
+
+void Speaker::Close() {
+  const SDL_AudioDeviceID device = device_.exchange(0);
+  if (device == 0) return;
+  SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void Speaker::Change(double t, double hz) {
+  if (!failed_) feed_.Add(t, hz);
+}
+
+void Speaker::Drain() {
+  if (device_ == 0) return;
+  const double limit = ClockMs() + 1000;
+  while (!feed_.Idle() && ClockMs() < limit) SleepUntilMs(ClockMs() + 5);
+}
+
+void Speaker::Callback(void* self, Uint8* stream, int bytes) {
+  static_cast<Speaker*>(self)->feed_.Fill(reinterpret_cast<int16_t*>(stream), bytes / 2, ClockMs());
 }
 
 }  // namespace host::sdl
