@@ -471,6 +471,9 @@ void Window::Run(std::string title) {
     }
   }
   Finish();
+  // SDL keeps data for each thread that calls it; one it did not start
+  // hands it back itself.
+  SDL_TLSCleanup();
 }
 
 // With mutex_ held, after a synchronised present returned.

@@ -1,0 +1,438 @@
+"""The game in a real window on a virtual X server, driven by xdotool.
+
+Each scenario starts its own Xvfb (1920x1080), runs the game as a player
+would, reads the screen back with ImageMagick's import and compares what the
+window shows, pixel for pixel, with the same screens of the headless host
+(the replay tool). Needs Xvfb, xdotool and ImageMagick; exits with 77 (the
+test is skipped) when one of them is missing.
+
+    window_test.py SCENARIO --game PATH --replay PATH --edition 1.01
+"""
+
+import argparse
+import ctypes
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN = (1920, 1080)
+WIDTH, HEIGHT = 640, 480
+TIMEOUT = 60  # seconds for anything to show up, generous for sanitizer builds
+
+GREEN = bytes.fromhex("00AA00")  # palette colour 2, the status row's text
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    """Calls probe() until it returns something true; that is returned."""
+    end = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < end:
+        last = probe()
+        if last:
+            return last
+        time.sleep(0.05)
+    raise Failure(f"timed out waiting for {what}")
+
+
+def read_ppm(data):
+    """(width, height, RGB bytes) of a binary PPM."""
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    check(fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit PPM")
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[pos + 1:pos + 1 + width * height * 3]
+    check(len(pixels) == width * height * 3, "short PPM")
+    return width, height, pixels
+
+
+class Picture:
+    """640x480 RGB pixels, row by row."""
+
+    def __init__(self, rgb):
+        self.rgb = rgb
+
+    def at(self, x, y):
+        i = (y * WIDTH + x) * 3
+        return self.rgb[i:i + 3]
+
+    def differing(self, other):
+        return sum(1 for i in range(0, len(self.rgb), 3) if self.rgb[i:i + 3] != other.rgb[i:i + 3])
+
+    def green_mask(self, x0, y0, x1, y1):
+        return [(x, y) for y in range(y0, y1) for x in range(x0, x1) if self.at(x, y) == GREEN]
+
+
+class Session:
+    def __init__(self, args):
+        self.args = args
+        self.dir = tempfile.mkdtemp(prefix="window_test.")
+        self.xvfb = None
+        self.env = None
+        self.game = None
+        self.game_err = ""
+
+    def start_x(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_fd], [], [], TIMEOUT)
+            check(ready, "Xvfb did not start")
+            chunk = os.read(read_fd, 16)
+            check(chunk, "Xvfb did not start")
+            number += chunk
+        os.close(read_fd)
+        self.env = dict(os.environ)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("SDL_VIDEODRIVER", None)
+        self.env.pop("SDL_AUDIODRIVER", None)
+        # Leaks of the desktop's libraries are theirs, not the game's.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        self.env["LSAN_OPTIONS"] = f"suppressions={suppressions}:print_suppressions=0"
+
+    def stop(self):
+        if self.game is not None and self.game.poll() is None:
+            self.game.kill()
+            self.game.wait()
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # The headless host's screens, for comparison.
+    def reference(self, keys, names, no_display=False):
+        shots = os.path.join(self.dir, "shots")
+        os.makedirs(shots, exist_ok=True)
+        command = [self.args.replay, "--keys", keys, "--shots", shots]
+        if no_display:
+            command.append("--no-display")
+        run = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=TIMEOUT)
+        pictures = {}
+        for name in names:
+            ppm = subprocess.run(["convert", os.path.join(shots, name + ".png"), "-depth", "8", "ppm:-"],
+                                 capture_output=True, check=True).stdout
+            width, height, rgb = read_ppm(ppm)
+            check((width, height) == (WIDTH, HEIGHT), f"reference {name} is {width}x{height}")
+            pictures[name] = Picture(rgb)
+        return run, pictures
+
+    def xdotool(self, *words):
+        return subprocess.run(["xdotool", *words], env=self.env, capture_output=True, text=True,
+                              timeout=TIMEOUT).stdout
+
+    def start_game(self, **kwargs):
+        self.game = subprocess.Popen([self.args.game], cwd=self.dir, env=self.env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, **kwargs)
+
+    def finish_game(self):
+        out, err = self.game.communicate(timeout=TIMEOUT)
+        code = self.game.returncode
+        self.game = None
+        self.game_err = err.decode(errors="replace")
+        return code, out.decode(), self.game_err
+
+    def window(self):
+        title = f"^PELTRAVONIX {self.args.edition}$"
+        wid = wait_for("the window", lambda: self.xdotool("search", "--name", title).split())[0]
+        self.xdotool("windowfocus", "--sync", wid)
+        return wid
+
+    def geometry(self, wid):
+        fields = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", wid).split())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def screenshot(self):
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
+                             check=True, timeout=TIMEOUT).stdout
+        width, height, rgb = read_ppm(ppm)
+        check((width, height) == SCREEN, f"screenshot is {width}x{height}")
+        return rgb
+
+    @staticmethod
+    def picture_in(shot, x0, y0, k):
+        """The picture shown with its top-left at (x0, y0), each pixel k x k;
+        None where the blocks are not of one colour (not a crisp whole
+        multiple)."""
+        rows = []
+        for y in range(HEIGHT):
+            line_start = ((y0 + y * k) * SCREEN[0] + x0) * 3
+            line = shot[line_start:line_start + WIDTH * k * 3]
+            row = b"".join(line[i:i + 3] for i in range(0, len(line), 3 * k))
+            if k > 1:
+                scaled = b"".join(row[i:i + 3] * k for i in range(0, len(row), 3))
+                if scaled != line:
+                    return None
+                for dy in range(1, k):
+                    start = ((y0 + y * k + dy) * SCREEN[0] + x0) * 3
+                    if shot[start:start + WIDTH * k * 3] != line:
+                        return None
+            rows.append(row)
+        return Picture(b"".join(rows))
+
+    def shown(self, x0, y0, k, expected=None, most_differing=0):
+        """Waits until the window shows `expected` (at most `most_differing`
+        pixels differing), or any crisp picture; returns the picture."""
+        def probe():
+            picture = self.picture_in(self.screenshot(), x0, y0, k)
+            if picture is None or expected is None:
+                return picture
+            return picture if picture.differing(expected) <= most_differing else None
+        return wait_for("the expected picture in the window", probe)
+
+    def close_window(self, wid):
+        """What a window manager sends when the player closes the window."""
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                        ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        check(display, "cannot open the X display")
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(wid)
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+
+
+def farewell(session):
+    run, _ = session.reference("xk", [])
+    check(run.returncode == 0, "the headless farewell run failed")
+    return run.stdout.decode()
+
+
+def expect_farewell(session, code, out, how):
+    check(code == 0, f"{how}: exit code {code}")
+    check(out == farewell(session), f"{how}: the output is not the farewell screen:\n{out}")
+    version = f"PELTRAVONIX v. {session.args.edition}"
+    check(version in out and "DZIĘKUJĘ ZA GRĘ" in out, f"{how}: no farewell box")
+    check(not os.path.exists(os.path.join(session.dir, "wyniki.ini")), f"{how}: a score file was written")
+
+
+def scenario_play(session):
+    """The window opens at twice 640x480 in the middle of the screen; the
+    title, the menu, the difficulty screen and the status row show exactly
+    the headless host's pixels; letters and extended keys reach the game;
+    closing the window ends it with the farewell and code 0."""
+    _, ref = session.reference("<shot:title>x<shot:menu>s<shot:difficulty>a<shot:aim><up><shot:up>",
+                               ["title", "menu", "difficulty", "aim", "up"])
+    session.start_game()
+    wid = session.window()
+    x0, y0, w, h = session.geometry(wid)
+    check((w, h) == (1280, 960), f"the window is {w}x{h}, not 1280x960")
+    check((x0, y0) == ((SCREEN[0] - w) // 2, (SCREEN[1] - h) // 2), f"the window is at {x0},{y0}")
+
+    # The title; its cannons may already be crossing it.
+    title = session.shown(x0, y0, 2, ref["title"], most_differing=600)
+    check(title.at(0, 0) == bytes.fromhex("5555FF"), "the title's background is not light blue")
+
+    session.xdotool("key", "x")  # ends the title; the menu ignores it
+    session.shown(x0, y0, 2, ref["menu"])
+    session.xdotool("key", "s")
+    session.shown(x0, y0, 2, ref["difficulty"])
+    session.xdotool("key", "a")
+
+    # The battlefield is the clock's; the status row's texts are not.
+    labels = [(0, 0, 40, 16), (112, 0, 168, 16)]  # "kąt :" and "siła :"
+    angle = (40, 0, 64, 16)
+
+    def row_like(expected, areas):
+        def probe():
+            picture = session.picture_in(session.screenshot(), x0, y0, 2)
+            return picture is not None and all(
+                picture.green_mask(*a) == expected.green_mask(*a) and expected.green_mask(*a) for a in areas)
+        return probe
+    wait_for("the status row", row_like(ref["aim"], labels + [angle]))
+    session.xdotool("key", "Up")
+    wait_for("the angle 41", row_like(ref["up"], [angle]))
+
+    session.close_window(wid)
+    code, out, _ = session.finish_game()
+    expect_farewell(session, code, out, "closing the window")
+
+
+def scenario_signal(session):
+    """A termination signal while the title plays ends the game as its way
+    out does."""
+    _, ref = session.reference("<shot:title>", ["title"])
+    session.start_game()
+    wid = session.window()
+    x0, y0, _, _ = session.geometry(wid)
+    session.shown(x0, y0, 2, ref["title"], most_differing=600)
+    session.game.send_signal(signal.SIGTERM)
+    code, out, _ = session.finish_game()
+    expect_farewell(session, code, out, "SIGTERM")
+
+
+def scenario_resize(session):
+    """A window made smaller shows the picture at its largest whole multiple
+    that fits, centred on black; the game goes on and leaves by its menu."""
+    _, ref = session.reference("x<shot:menu>", ["menu"])
+    session.start_game()
+    wid = session.window()
+    session.xdotool("key", "x")
+    session.xdotool("windowsize", wid, "1000", "700")
+    x0, y0, w, h = wait_for("the new size",
+                            lambda: (lambda g: g if g[2:] == (1000, 700) else None)(session.geometry(wid)))
+    left, top = x0 + (w - WIDTH) // 2, y0 + (h - HEIGHT) // 2
+    session.shown(left, top, 1, ref["menu"])
+    shot = session.screenshot()
+    for x, y in [(x0, y0), (x0 + w - 1, y0 + h - 1), (left - 1, top), (left + WIDTH, top + HEIGHT - 1),
+                 (left, top - 1), (left + WIDTH - 1, top + HEIGHT)]:
+        i = (y * SCREEN[0] + x) * 3
+        check(shot[i:i + 3] == b"\0\0\0", f"the bar at {x},{y} is not black")
+    session.xdotool("key", "k")
+    code, out, _ = session.finish_game()
+    expect_farewell(session, code, out, "the menu's k")
+
+
+def scenario_terminal(session):
+    """In a terminal the farewell screen is drawn with colours, and the
+    cursor is left on the line below it."""
+    main, secondary = pty.openpty()
+    session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=dict(session.env, TERM="xterm"),
+                                    stdin=secondary, stdout=secondary, stderr=subprocess.PIPE)
+    os.close(secondary)
+    session.window()
+    session.xdotool("key", "x")
+    time.sleep(0.5)
+    session.xdotool("key", "k")
+    output = b""
+    end = time.monotonic() + TIMEOUT
+    while time.monotonic() < end:
+        ready, _, _ = select.select([main], [], [], 1)
+        if not ready:
+            if session.game.poll() is not None:
+                break
+            continue
+        try:
+            chunk = os.read(main, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        output += chunk
+    code = session.game.wait(timeout=TIMEOUT)
+    session.game = None
+    os.close(main)
+    check(code == 0, f"exit code {code}")
+    text = output.decode()
+    plain = re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", text).replace("\r", "")
+    check("DZIĘKUJĘ ZA GRĘ" in plain, "no farewell box in the terminal")
+    check("\x1b[0;97;40m▒" in text, "the shade is not drawn white on black")
+    check("\x1b[0;30;47m" in text, "the box is not drawn black on light grey")
+    lines = plain.split("\n")
+    check(lines[-1] == "" and len([l for l in lines if "▒" in l]) == 24,
+          "the farewell's 24 rows are not followed by the cursor's empty line")
+
+
+def scenario_no_display(session):
+    """With no display at all, and with SDL's drivers that show nothing, the
+    graphics start fails and error 1 is reported, as on the headless host
+    without a display adapter."""
+    run, _ = session.reference("", [], no_display=True)
+    expected, expected_code = run.stdout.decode(), run.returncode
+    check(expected == "błąd nr. 1:brak karty graficznej\n", f"headless: {expected!r}")
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    for label, extra in [("no X server", {}), ("offscreen driver", {"SDL_VIDEODRIVER": "offscreen"}),
+                         ("dummy driver", {"SDL_VIDEODRIVER": "dummy"})]:
+        run = subprocess.run([session.args.game], cwd=session.dir, env=dict(env, **extra), capture_output=True,
+                             timeout=TIMEOUT)
+        check(run.returncode == expected_code, f"{label}: exit code {run.returncode}, not {expected_code}")
+        check(run.stdout.decode() == expected, f"{label}: {run.stdout.decode()!r}")
+
+
+SCENARIOS = {
+    "play": scenario_play,
+    "signal": scenario_signal,
+    "resize": scenario_resize,
+    "terminal": scenario_terminal,
+    "no_display": scenario_no_display,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--edition", required=True)
+    args = parser.parse_args()
+    needs_x = args.scenario != "no_display"
+    missing = [tool for tool in (["Xvfb", "xdotool", "import", "convert"] if needs_x else [])
+               if shutil.which(tool) is None]
+    if missing:
+        print("skipped: not installed: " + ", ".join(missing))
+        return 77
+    session = Session(args)
+    try:
+        if needs_x:
+            session.start_x()
+        SCENARIOS[args.scenario](session)
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        if session.game is not None:
+            session.game.kill()
+            _, err = session.game.communicate()
+            session.game_err = err.decode(errors="replace") if err else ""
+            session.game = None
+        if session.game_err:
+            print("the game's standard error:\n" + session.game_err)
+        return 1
+    finally:
+        session.stop()
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
