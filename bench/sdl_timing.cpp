@@ -216,47 +216,72 @@ double CpuPercent(pid_t pid, double seconds, double key_every_s, const char* key
   return 100 * (CpuSeconds(pid) - c0) / elapsed;
 }
 
+// Starts the game; with `first_picture`, returns the time until the title's
+// light blue stands at the middle of the screen, where the centred window
+// shows the title's background just above its letters.
+pid_t StartGame(const std::string& game, const std::string& dir, Display* display, double* first_picture) {
+  const int screen = DefaultScreen(display);
+  const ::Window root = RootWindow(display, screen);
+  const int x = DisplayWidth(display, screen) / 2;
+  const int y = DisplayHeight(display, screen) / 2 - 8;
+  const std::string out = dir + "/game.out";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  char* argv[] = {const_cast<char*>(game.c_str()), nullptr};
+  const double start = host::sdl::ClockMs();
+  pid_t pid = -1;
+  if (posix_spawn(&pid, game.c_str(), &actions, nullptr, argv, environ) != 0) {
+    std::printf("cannot start %s\n", game.c_str());
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  *first_picture = -1;
+  while (host::sdl::ClockMs() - start < 5000) {
+    XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long pixel = image != nullptr ? XGetPixel(image, 0, 0) : 0;
+    if (image != nullptr) XDestroyImage(image);
+    if ((pixel & 0xFFFFFF) == 0x5555FF) {
+      *first_picture = host::sdl::ClockMs() - start;
+      break;
+    }
+    usleep(250);
+  }
+  return pid;
+}
+
+int Terminate(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void WholeGame(const std::string& game, const std::string& dir) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::printf("no X display\n");
     return;
   }
-  const int screen = DefaultScreen(display);
-  const ::Window root = RootWindow(display, screen);
-  // Just above the title's letters, at the middle of the centred window: the
-  // title's light blue once the first picture is shown.
-  const int x = DisplayWidth(display, screen) / 2;
-  const int y = DisplayHeight(display, screen) / 2 - 8;
-
-  const std::string out = dir + "/game.out";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
   if (chdir(dir.c_str()) != 0) return;
-  char* argv[] = {const_cast<char*>(game.c_str()), nullptr};
-  const double start = host::sdl::ClockMs();
-  pid_t pid = -1;
-  if (posix_spawn(&pid, game.c_str(), &actions, nullptr, argv, environ) != 0) {
-    std::printf("cannot start %s\n", game.c_str());
-    return;
-  }
-  double first = -1;
-  while (host::sdl::ClockMs() - start < 5000) {
-    XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
-    const unsigned long pixel = image != nullptr ? XGetPixel(image, 0, 0) : 0;
-    if (image != nullptr) XDestroyImage(image);
-    if ((pixel & 0xFFFFFF) == 0x5555FF) {
-      first = host::sdl::ClockMs() - start;
-      break;
-    }
-    usleep(250);
-  }
   std::printf("Game %s\n", game.c_str());
-  std::printf("  first picture on the screen %.1f ms after the start\n", first);
+  std::vector<double> firsts;
+  for (int i = 0; i < 5; ++i) {
+    double first = 0;
+    const pid_t pid = StartGame(game, dir, display, &first);
+    firsts.push_back(first);
+    usleep(300'000);
+    Terminate(pid);
+  }
+  const Stats f = Summary(firsts);
+  std::printf("  first picture on the screen after the start, 5 runs (ms): median %.1f  max %.1f  min %.1f\n",
+              f.median, f.max, f.min);
+
+  double first = 0;
+  const pid_t pid = StartGame(game, dir, display, &first);
   usleep(3'000'000);  // the title tune, into the animation
-  std::printf("  title animation: %.2f %% of a core\n", CpuPercent(pid, 5, 0, nullptr));
+  std::printf("  title animation, 5 s: %.2f %% of a core\n", CpuPercent(pid, 5, 0, nullptr));
   Xdotool("search --name PELTRAVONIX windowfocus");
   Xdotool("key x");  // ends the title; the menu ignores it and waits
   usleep(1'000'000);
@@ -269,10 +294,7 @@ void WholeGame(const std::string& game, const std::string& dir) {
   std::printf("  playing, Space every 0.4 s (shells flying), 10 s: %.2f %% of a core\n",
               CpuPercent(pid, 10, 0.4, "space"));
   std::printf("  resident at most:%s\n", ProcStatus(pid, "VmHWM").c_str());
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::printf("  terminated: exit code %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::printf("  terminated: exit code %d\n", Terminate(pid));
   XCloseDisplay(display);
 }
 

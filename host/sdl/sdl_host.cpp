@@ -83,7 +83,11 @@ bool SdlHost::OpenDisplay() {
   return false;
 }
 
-void SdlHost::CloseDisplay() { s_->window.reset(); }
+void SdlHost::CloseDisplay() {
+  s_->window.reset();
+  // The exit tune follows; the sound device is there before its first tone.
+  s_->speaker.Open();
+}
 
 void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background) {
   if (s_->window) s_->window->Show(pixels, background);
