@@ -290,7 +290,6 @@ void Window::Show(const uint8_t* pixels, uint8_t background) {
     const int64_t k = TickAt(now);
     if (TickAt(current_.published) < k && shown_tick_ < k) {
       std::swap(latched_, current_);
-      latched_tick_ = k;
     }
   }
   current_.pixels.assign(pixels, pixels + kPixels);
@@ -307,14 +306,13 @@ void Window::WaitVerticalBlank() {
     // Wait for a present that begins after this call, so that it shows the
     // picture just published; a display that stops answering is waited for
     // three frames at most.
-    const uint64_t after = selected_;
-    ++waiters_;
+    const uint64_t needed = selected_ + 1;
+    wanted_ = std::max(wanted_, needed);
     WakeBefore(now);
     const auto limit = std::chrono::steady_clock::now() +
                        std::chrono::microseconds(static_cast<int64_t>(3000 * period_));
-    const bool shown = changed_.wait_until(lock, limit, [&] { return completed_ > after || !VsyncNow(); });
-    --waiters_;
-    if (shown && completed_ > after) return;
+    const bool shown = changed_.wait_until(lock, limit, [&] { return completed_ >= needed || !VsyncNow(); });
+    if (shown && completed_ >= needed) return;
     now = ClockMs();
   }
   const double tick = TickTime(TickAt(now) + 1);
@@ -404,10 +402,11 @@ void Window::Run(std::string title) {
     if (!visible_) {
       // Nothing is seen; the window thread looks again when it is shown.
     } else if (vsync_) {
-      if (current_.generation != 0 && (redraw_ || waiters_ > 0 || current_.generation != shown_.generation)) {
+      const bool waited_for = selected_ < wanted_;
+      if (current_.generation != 0 && (redraw_ || waited_for || current_.generation != shown_.generation)) {
         const bool recent = now - last_vblank_ < 1000;
         const double due = recent ? TickTime(TickAt(now) + 1) - kVsyncLeadMs : now;
-        if (redraw_ || waiters_ > 0 || now >= due) {
+        if (redraw_ || waited_for || now >= due) {
           show = &current_;
         } else {
           wake = due;

@@ -104,8 +104,7 @@ class Window {
   bool start_done_ = false;
   bool stop_ = false;
   Frame current_;
-  Frame latched_;        // what stood published at latched_tick_, when since replaced
-  int64_t latched_tick_ = -1;
+  Frame latched_;  // what stood published at the last tick, when replaced before it was shown
   int64_t shown_tick_ = -1;
   double period_ = 1000 / 59.94;
   double anchor_time_ = 0;
@@ -113,9 +112,9 @@ class Window {
   bool vsync_ = false;
   bool visible_ = true;
   double last_vblank_ = -1e9;
-  uint64_t selected_ = 0;   // presents begun
-  uint64_t completed_ = 0;  // presents returned
-  int waiters_ = 0;
+  uint64_t selected_ = 0;   // synchronised presents begun
+  uint64_t completed_ = 0;  // the last of them returned
+  uint64_t wanted_ = 0;     // the present the retrace wait waits for
   double wake_at_ = 0;      // when the window thread will look again
 };
 
