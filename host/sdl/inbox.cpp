@@ -40,3 +40,15 @@ void Inbox::Wait() {
 }
 
 }  // namespace host::sdl
+
+namespace host::sdl {
+
+bool Inbox::Discard() {
+  std::lock_guard lock(mutex_);
+  const bool any = !keys_.empty() || quit_;
+  keys_.clear();
+  quit_ = false;
+  return any;
+}
+
+}  // namespace host::sdl

@@ -21,6 +21,9 @@ class Inbox {
   bool Deliver();
   // The program's thread: blocks until something arrives.
   void Wait();
+  // After the program's end: whether a key or a quit request arrived, which
+  // goes nowhere.
+  bool Discard();
 
  private:
   std::mutex mutex_;

@@ -125,7 +125,6 @@ void SdlHost::Speaker(double t, double hz) {
 }
 
 void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
-  s_->window.reset();
   s_->speaker.Drain();
   std::string out = s_->screen ? s_->screen->Update(screen) : TextScreenLines(screen);
   if (!stdout_line.empty()) {
@@ -133,6 +132,14 @@ void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
     out += pc::ToUtf8(stdout_line.substr(0, end == std::string::npos ? 0 : end + 1)) + "\n";
   }
   WriteOut(out);
+  // A program that stopped with graphics open (a run-time error) leaves its
+  // last picture, the report painted over it, on the screen, as the PC did
+  // until the next program changed the mode: the window stays until the
+  // player presses a key or closes it.
+  if (s_->window) {
+    while (!s_->inbox.Discard()) s_->inbox.Wait();
+    s_->window.reset();
+  }
 }
 
 }  // namespace host
