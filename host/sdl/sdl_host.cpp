@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <optional>
 
@@ -24,7 +25,7 @@ void WriteOut(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;  // a closed output loses the text, nothing else
+    if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
 }
@@ -39,8 +40,7 @@ struct SdlHost::State {
   sdl::SignalWatcher signals;  // before any other thread
   sdl::Speaker speaker;
   std::unique_ptr<sdl::Window> window;
-  bool terminal = false;
-  std::optional<TerminalScreen> screen;
+  std::optional<TerminalScreen> screen;  // when standard output is a terminal
 };
 
 SdlHost::SdlHost(std::string title) : s_(std::make_unique<State>(std::move(title))) {
@@ -53,9 +53,10 @@ SdlHost::SdlHost(std::string title) : s_(std::make_unique<State>(std::move(title
   // context to find out whether a renderer would be quicker.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A closed standard output loses the text at the end, nothing else.
+  std::signal(SIGPIPE, SIG_IGN);
   int columns = 0, rows = 0;
-  s_->terminal = StdoutTerminal(columns, rows);
-  if (s_->terminal) s_->screen.emplace(columns, rows);
+  if (StdoutTerminal(columns, rows)) s_->screen.emplace(columns, rows);
 }
 
 SdlHost::~SdlHost() {
