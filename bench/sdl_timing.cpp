@@ -153,6 +153,8 @@ void InProcess(const std::string& dir) {
     pc::Delay(300);
     Beep(900);
     pc::Delay(300);
+    // The exit tune in text mode, as on the way out.
+    pc::CloseGraph();
     ExitTune();
     pc::Delay(300);
     pc::PowerOff();
