@@ -41,6 +41,8 @@ struct SdlHost::State {
   sdl::Speaker speaker;
   std::unique_ptr<sdl::Window> window;
   std::optional<TerminalScreen> screen;  // when standard output is a terminal
+  // Looks at the keyboard that found nothing, with no wait between them.
+  int empty_polls = 0;
 };
 
 SdlHost::SdlHost(std::string title) : s_(std::make_unique<State>(std::move(title))) {
@@ -99,11 +101,13 @@ void SdlHost::ShowText(const TextScreen& screen) {
 }
 
 void SdlHost::SleepUntil(double t) {
+  s_->empty_polls = 0;
   sdl::SleepUntilMs(t);
   s_->inbox.Deliver();
 }
 
 void SdlHost::WaitVerticalBlank() {
+  s_->empty_polls = 0;
   if (s_->window) {
     s_->window->WaitVerticalBlank();
   } else {
@@ -113,9 +117,23 @@ void SdlHost::WaitVerticalBlank() {
   s_->inbox.Deliver();
 }
 
-void SdlHost::PollKeys() { s_->inbox.Deliver(); }
+// A program that does nothing but ask whether a key is waiting (the score
+// table waiting for its second key) would spin a core: from the third empty
+// look in a row, each look waits up to 100 ms for a key to arrive. A key (or
+// a request to quit) still ends the wait at once, and the animations, which
+// pause between their looks, never get here.
+void SdlHost::PollKeys() {
+  if (s_->inbox.Deliver()) {
+    s_->empty_polls = 0;
+    return;
+  }
+  if (++s_->empty_polls < 3) return;
+  s_->inbox.WaitFor(100);
+  if (s_->inbox.Deliver()) s_->empty_polls = 0;
+}
 
 void SdlHost::WaitForKeys() {
+  s_->empty_polls = 0;
   while (!s_->inbox.Deliver()) s_->inbox.Wait();
 }
 
