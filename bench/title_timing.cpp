@@ -1,0 +1,120 @@
+// How long one pass of the title animation lasts in a real window, against
+// the pass's nominal length, and (edition 1.01) how many display frames the
+// steps missed. Run under a virtual X server:
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/title_timing-1.01 [passes]
+//
+// Each pass has exactly one blast, so the time from one blast's first tone to
+// the next is one whole pass. The title runs on the desktop host through a
+// host that forwards every call and notes the times it needs.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "game/globals.h"
+#include "host/sdl/sdl_host.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "screens/pacing.h"
+#include "screens/sprites.h"
+#include "screens/title.h"
+
+namespace {
+
+constexpr double kFrameMs = 1000 / 59.94;
+
+class Recorder : public host::Host {
+ public:
+  Recorder(host::Host& inner, size_t passes) : inner_(inner), passes_(passes) {}
+
+  uint32_t ClockSeed() override { return inner_.ClockSeed(); }
+  double Now() override { return inner_.Now(); }
+  bool OpenDisplay() override { return inner_.OpenDisplay(); }
+  void CloseDisplay() override { inner_.CloseDisplay(); }
+  void ShowPicture(const uint8_t* pixels, uint8_t background) override { inner_.ShowPicture(pixels, background); }
+  void ShowText(const host::TextScreen& screen) override { inner_.ShowText(screen); }
+  void SleepUntil(double t) override { inner_.SleepUntil(t); }
+  void WaitVerticalBlank() override {
+    inner_.WaitVerticalBlank();
+    frames_.push_back(inner_.Now());
+  }
+  // One blast more than passes measured: then the title is told to stop.
+  void PollKeys() override {
+    if (blasts_.size() > passes_ && !stopped_) {
+      stopped_ = true;
+      pc::PressKey({' ', 57});
+    }
+    inner_.PollKeys();
+  }
+  void WaitForKeys() override { inner_.WaitForKeys(); }
+  // The blast is the only tone of the animation below 200 Hz; the title tune
+  // ends at 100 Hz, before the first pass, and is ended by a NoSound.
+  void Speaker(double t, double hz) override {
+    if (sounding_blast_ && hz == 0) blast_lengths_.push_back(t - blasts_.back());
+    sounding_blast_ = tune_over_ && hz > 0 && hz < 200;
+    if (sounding_blast_) blasts_.push_back(t);
+    if (hz == 0) tune_over_ = true;
+    inner_.Speaker(t, hz);
+  }
+  void End(const host::TextScreen& screen, const std::string& line) override { inner_.End(screen, line); }
+
+  const std::vector<double>& Blasts() const { return blasts_; }
+  const std::vector<double>& BlastLengths() const { return blast_lengths_; }
+  const std::vector<double>& Frames() const { return frames_; }
+
+ private:
+  host::Host& inner_;
+  size_t passes_;
+  bool stopped_ = false, sounding_blast_ = false, tune_over_ = false;
+  std::vector<double> blasts_, blast_lengths_, frames_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t passes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 3;
+  host::SdlHost sdl(std::string("PELTRAVONIX ") + kEditionName + " title timing");
+  Recorder recorder(sdl, passes);
+  pc::Boot(recorder);
+  ResetGlobals();
+  pc::InitGraph(GraphDriver, GraphMode, "");
+  if (pc::GraphResult() != 0) {
+    std::fprintf(stderr, "no display\n");
+    return 1;
+  }
+  BuildSprites();
+  TitleScreen();
+  pc::CloseGraph();
+  pc::PowerOff();
+
+  std::printf("edition %s, %zu passes\n", kEditionName, passes);
+  const auto& blasts = recorder.Blasts();
+  const auto& frames = recorder.Frames();
+  for (size_t i = 0; i + 1 < blasts.size() && i < passes; ++i) {
+    const double measured = blasts[i + 1] - blasts[i];
+    // The pass's blast: its tone and the 100 ms after it.
+    const double blast = recorder.BlastLengths()[i] + 100;
+    // 1.01: a frame a step, and the step after the blast waits for the first
+    // vertical blank after the blast's end instead of one frame.
+    const double nominal =
+        kEdition101 ? (638 + std::ceil(blast / kFrameMs)) * kFrameMs : 639 * 10 + blast;
+    std::printf("pass %zu: %.2f ms, nominal %.2f ms, difference %+.2f ms (%+.3f %%, %+.3f ms a step)\n", i + 1,
+                measured, nominal, measured - nominal, 100 * (measured - nominal) / nominal,
+                (measured - nominal) / 639);
+    if (kEdition101) {
+      // Frames between the two blasts: every interval between retrace-wait
+      // returns beyond one frame is a frame missed, except the blast's own.
+      int missed = 0, waits = 0;
+      for (size_t f = 1; f < frames.size(); ++f) {
+        if (frames[f - 1] < blasts[i] || frames[f] > blasts[i + 1]) continue;
+        ++waits;
+        const int gap = static_cast<int>(std::lround((frames[f] - frames[f - 1]) / kFrameMs));
+        if (gap > 1) missed += gap - 1;
+      }
+      std::printf("  %d retrace waits, %d frames missed\n", waits, missed);
+    }
+  }
+  return 0;
+}
