@@ -37,25 +37,8 @@ std::string Sgr(uint8_t attr) {
   return s;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  // Control codes would move the terminal's cursor: they show as blanks.
-  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = ' ';
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+// Control codes would move the terminal's cursor: they show as blanks.
+char32_t Printable(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) ? U' ' : cp; }
 
 }  // namespace
 
@@ -94,7 +77,7 @@ std::string TerminalScreen::Update(const TextScreen& screen) {
           out += Sgr(cell.attr);
           attr = cell.attr;
         }
-        AppendUtf8(out, pc::kCp852ToUnicode[cell.ch]);
+        pc::AppendUtf8(out, Printable(pc::kCp852ToUnicode[cell.ch]));
       }
       out += "\x1b[0m\x1b[K";
     }
