@@ -15,11 +15,8 @@ namespace {
 
 using namespace pc;
 
-class Console : public ::testing::Test {
+class Console : public fake::PoweredOn {
  protected:
-  Console() { Boot(host_); }
-  ~Console() override { PowerOff(); }
-
   const host::TextScreen& Screen() { return detail::Text(); }
   std::string Row(int row) { return fake::Host::Row(Screen(), row); }
   uint8_t Attr(int col, int row) { return Screen().cells[row - 1][col - 1].attr; }
@@ -33,7 +30,6 @@ class Console : public ::testing::Test {
     ASSERT_TRUE(GraphicsOpen());
   }
 
-  fake::Host host_;
 };
 
 const std::string kBlankRow(80, ' ');

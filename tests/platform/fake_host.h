@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "host/host.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/system.h"
 
 namespace fake {
@@ -74,5 +76,25 @@ class Host : public host::Host {
     return s;
   }
 };
+
+// A fixture whose machine is powered on with a fake host for each test.
+class PoweredOn : public ::testing::Test {
+ protected:
+  PoweredOn() { pc::Boot(host_); }
+  ~PoweredOn() override { pc::PowerOff(); }
+  Host host_;
+};
+
+// Runs `f`, which must end with a run-time error or halt; returns its code.
+template <typename F>
+int ErrorOf(F f) {
+  try {
+    f();
+  } catch (const pc::Halted& h) {
+    return h.code;
+  }
+  ADD_FAILURE() << "no run-time error";
+  return -1;
+}
 
 }  // namespace fake

@@ -14,12 +14,7 @@ namespace {
 
 using namespace pc;
 
-class Keyboard : public ::testing::Test {
- protected:
-  Keyboard() { Boot(host_); }
-  ~Keyboard() override { PowerOff(); }
-  fake::Host host_;
-};
+class Keyboard : public fake::PoweredOn {};
 
 TEST_F(Keyboard, ExtendedKeyGivesZeroThenItsScanCode) {
   PressKey({0, 72});

@@ -17,11 +17,8 @@ namespace {
 
 using namespace pc;
 
-class System : public ::testing::Test {
+class System : public fake::PoweredOn {
  protected:
-  System() { Boot(host_); }
-  ~System() override { PowerOff(); }
-
   std::vector<uint16_t> Draws(uint32_t seed, uint16_t n, int count) {
     host_.seed = seed;
     Randomize();
@@ -30,19 +27,6 @@ class System : public ::testing::Test {
     return draws;
   }
 
-  // Runs `f`, which must end with a run-time error; returns its number.
-  template <typename F>
-  int ErrorOf(F f) {
-    try {
-      f();
-    } catch (const Halted& h) {
-      return h.code;
-    }
-    ADD_FAILURE() << "no run-time error";
-    return -1;
-  }
-
-  fake::Host host_;
 };
 
 TEST_F(System, RandomStaysInRangeAndReachesEveryValue) {
@@ -101,17 +85,17 @@ TEST_F(System, HeapTooSmallIsError203) {
   HeapLimit = 100;
   void* a = GetMem(100);
   EXPECT_EQ(HeapLimit, 0u);
-  EXPECT_EQ(ErrorOf([] { GetMem(1); }), 203);
+  EXPECT_EQ(fake::ErrorOf([] { GetMem(1); }), 203);
   FreeMem(a, 100);
 }
 
 TEST_F(System, FreeingWrongSizeOrUnknownBlockIsError204) {
   void* a = GetMem(16);
-  EXPECT_EQ(ErrorOf([a] { FreeMem(a, 15); }), 204);
+  EXPECT_EQ(fake::ErrorOf([a] { FreeMem(a, 15); }), 204);
   int local = 0;
-  EXPECT_EQ(ErrorOf([&local] { FreeMem(&local, 4); }), 204);
+  EXPECT_EQ(fake::ErrorOf([&local] { FreeMem(&local, 4); }), 204);
   FreeMem(a, 16);
-  EXPECT_EQ(ErrorOf([a] { FreeMem(a, 16); }), 204);  // freed twice
+  EXPECT_EQ(fake::ErrorOf([a] { FreeMem(a, 16); }), 204);  // freed twice
 }
 
 TEST(Str, DecimalText) {
@@ -124,14 +108,14 @@ TEST(Str, DecimalText) {
 }
 
 TEST_F(System, HaltUnwindsWithItsCode) {
-  EXPECT_EQ(ErrorOf([] { Halt(0); }), 0);
-  EXPECT_EQ(ErrorOf([] { Halt(3); }), 3);
+  EXPECT_EQ(fake::ErrorOf([] { Halt(0); }), 0);
+  EXPECT_EQ(fake::ErrorOf([] { Halt(3); }), 3);
 }
 
 TEST_F(System, RunTimeErrorReportInTextMode) {
   GotoXY(1, 3);
   Write("x");
-  EXPECT_EQ(ErrorOf([] { RunError(2); }), 2);
+  EXPECT_EQ(fake::ErrorOf([] { RunError(2); }), 2);
   EXPECT_EQ(fake::Host::Row(detail::Text(), 3).substr(0, 32), "xRuntime error 002 at 0000:0000.");
   EXPECT_EQ(WhereX(), 1);  // followed by CR LF
   EXPECT_EQ(WhereY(), 4);
@@ -149,7 +133,7 @@ TEST_F(System, RunTimeErrorReportOverGraphics) {
   ASSERT_TRUE(GraphicsOpen());
   DirectVideo = false;
   TextColor(15);
-  EXPECT_EQ(ErrorOf([] { RunError(101); }), 101);
+  EXPECT_EQ(fake::ErrorOf([] { RunError(101); }), 101);
   int ink = 0;
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 8 * 31; ++x) ink += GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) == 15;
@@ -169,7 +153,7 @@ TEST_F(System, RunTimeErrorReportBeforeTheBiosPathIsPrintedOnce) {
   InitGraph(driver, mode, "");
   ASSERT_TRUE(GraphicsOpen());
   ASSERT_TRUE(DirectVideo);
-  EXPECT_EQ(ErrorOf([] { RunError(203); }), 203);
+  EXPECT_EQ(fake::ErrorOf([] { RunError(203); }), 203);
   EXPECT_EQ(fake::Host::Row(detail::Text(), 1).substr(0, 31), "Runtime error 203 at 0000:0000.");
   PowerOff();
   EXPECT_EQ(host_.stdout_line, "");

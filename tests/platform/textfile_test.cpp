@@ -73,18 +73,6 @@ class TextFiles : public ::testing::Test {
     Close(f);
   }
 
-  // Runs `f`, which must end with a run-time error; returns its number.
-  template <typename F>
-  int ErrorOf(F f) {
-    try {
-      f();
-    } catch (const Halted& h) {
-      return h.code;
-    }
-    ADD_FAILURE() << "no run-time error";
-    return -1;
-  }
-
   std::string ReportRow() { return fake::Host::Row(detail::Text(), 1).substr(0, 31); }
 
   fake::Host host_;
@@ -221,17 +209,17 @@ TEST_F(TextFiles, AppendedLineReachesTheFileAtReset) {
 TEST_F(TextFiles, MissingFileForReadingIsError2) {
   TextFile f;
   Assign(f, path_.string());
-  EXPECT_EQ(ErrorOf([&] { Reset(f); }), 2);
+  EXPECT_EQ(fake::ErrorOf([&] { Reset(f); }), 2);
   EXPECT_EQ(ReportRow(), "Runtime error 002 at 0000:0012.");
   EXPECT_FALSE(fs::exists(path_));
 }
 
 TEST_F(TextFiles, DirectoryInTheFilesPlaceIsError5) {
   fs::create_directory(path_);
-  EXPECT_EQ(ErrorOf([&] { AppendScore(path_); }), 5);
+  EXPECT_EQ(fake::ErrorOf([&] { AppendScore(path_); }), 5);
   TextFile f;
   Assign(f, path_.string());
-  EXPECT_EQ(ErrorOf([&] { Reset(f); }), 5);
+  EXPECT_EQ(fake::ErrorOf([&] { Reset(f); }), 5);
   EXPECT_TRUE(fs::is_directory(path_));
 }
 
@@ -241,7 +229,7 @@ TEST_F(TextFiles, ReadOnlyFileIsError5AndUnchanged) {
   // The superuser may write any file; the test takes an ordinary user's rights.
   const bool root = ::geteuid() == 0;
   if (root && ::seteuid(65534) != 0) GTEST_SKIP() << "cannot take an ordinary user's rights";
-  const int code = ErrorOf([&] { AppendScore(path_); });
+  const int code = fake::ErrorOf([&] { AppendScore(path_); });
   if (root) {
     ASSERT_EQ(::seteuid(0), 0);
   }
@@ -251,7 +239,7 @@ TEST_F(TextFiles, ReadOnlyFileIsError5AndUnchanged) {
 }
 
 TEST_F(TextFiles, FullDeviceIsError101) {
-  EXPECT_EQ(ErrorOf([&] { AppendScore("/dev/full"); }), 101);
+  EXPECT_EQ(fake::ErrorOf([&] { AppendScore("/dev/full"); }), 101);
   EXPECT_EQ(ReportRow(), "Runtime error 101 at 0000:0017.");
   EXPECT_TRUE(fs::exists("/dev/full"));
 }
@@ -280,7 +268,7 @@ TEST_F(TextFiles, ShortWriteIsError101AndUnchanged) {
   int code;
   {
     SizeLimit limit(before.size() + 2);
-    code = ErrorOf([&] { AppendScore(path_, "123456789"); });
+    code = fake::ErrorOf([&] { AppendScore(path_, "123456789"); });
   }
   EXPECT_EQ(code, 101);
   EXPECT_EQ(Get(path_), before);
@@ -290,7 +278,7 @@ TEST_F(TextFiles, FailedFirstWriteLeavesNoFile) {
   int code;
   {
     SizeLimit limit(2);
-    code = ErrorOf([&] { AppendScore(path_); });
+    code = fake::ErrorOf([&] { AppendScore(path_); });
   }
   EXPECT_EQ(code, 101);
   EXPECT_FALSE(fs::exists(path_));
@@ -305,7 +293,7 @@ TEST_F(TextFiles, FullFileSystemIsError101AndUnchanged) {
   while (before.size() + 3 <= 8192) before += "7\r\n";
   const fs::path file = mnt / "wyniki.ini";
   Put(file, before);
-  const int code = ErrorOf([&] { AppendScore(file); });
+  const int code = fake::ErrorOf([&] { AppendScore(file); });
   const std::string after = Get(file);
   ::umount(mnt.c_str());
   EXPECT_EQ(code, 101);
@@ -314,16 +302,16 @@ TEST_F(TextFiles, FullFileSystemIsError101AndUnchanged) {
 
 TEST_F(TextFiles, WrongUseOfAFile) {
   TextFile unassigned;
-  EXPECT_EQ(ErrorOf([&] { Reset(unassigned); }), 102);
+  EXPECT_EQ(fake::ErrorOf([&] { Reset(unassigned); }), 102);
   Put(path_, "5\r\n");
   TextFile f;
   Assign(f, path_.string());
-  EXPECT_EQ(ErrorOf([&] { Close(f); }), 103);
+  EXPECT_EQ(fake::ErrorOf([&] { Close(f); }), 103);
   Append(f);
   std::string line;
-  EXPECT_EQ(ErrorOf([&] { ReadLn(f, line); }), 104);
+  EXPECT_EQ(fake::ErrorOf([&] { ReadLn(f, line); }), 104);
   Reset(f);
-  EXPECT_EQ(ErrorOf([&] { Write(f, "x"); }), 105);
+  EXPECT_EQ(fake::ErrorOf([&] { Write(f, "x"); }), 105);
   Close(f);
   EXPECT_EQ(Get(path_), "5\r\n");
 }
