@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/sdl/clock.h"
+#include "host/sdl/window_icon.h"
 #include "platform/palette.h"
 
 namespace host::sdl {
@@ -337,6 +338,12 @@ bool Window::Start(const std::string& title) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<uint32_t*>(kWindowIcon), kWindowIconSize, kWindowIconSize, 32, kWindowIconSize * 4,
+          SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
 
   SDL_DisplayMode mode{};
   int refresh = 0;
