@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/globals.h"
+#include "common/globals.h"
 #include "host/headless/headless.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"

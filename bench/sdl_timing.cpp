@@ -130,9 +130,9 @@ void InProcess(const std::string& dir) {
       std::vector<double> over;
       const int n = ms <= 2 ? 1000 : ms == 10 ? 300 : 60;
       for (int i = 0; i < n; ++i) {
-        const double t0 = host.Now();
+        const double t0 = host.NowMs();
         pc::Delay(static_cast<uint16_t>(ms));
-        over.push_back(host.Now() - t0 - ms);
+        over.push_back(host.NowMs() - t0 - ms);
       }
       const Stats s = Summary(over);
       std::printf("  Delay(%2d) x%4d: median %.3f  max %.3f  min %.3f\n", ms, n, s.median, s.max, s.min);
@@ -142,7 +142,7 @@ void InProcess(const std::string& dir) {
       // A shell step: something changes on the screen every frame.
       pc::PutPixel(static_cast<int16_t>(i % 640), 100, static_cast<uint16_t>(i % 16));
       pc::WaitVerticalBlank();
-      returns.push_back(host.Now());
+      returns.push_back(host.NowMs());
     }
     std::vector<double> intervals;
     for (size_t i = 1; i < returns.size(); ++i) intervals.push_back(returns[i] - returns[i - 1]);

@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "game/globals.h"
+#include "common/globals.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 #include "screens/sprites.h"
 #include "screens/title.h"
 
@@ -30,15 +30,15 @@ class Recorder : public host::Host {
   Recorder(host::Host& inner, size_t passes) : inner_(inner), passes_(passes) {}
 
   uint32_t ClockSeed() override { return inner_.ClockSeed(); }
-  double Now() override { return inner_.Now(); }
+  double NowMs() override { return inner_.NowMs(); }
   bool OpenDisplay() override { return inner_.OpenDisplay(); }
   void CloseDisplay() override { inner_.CloseDisplay(); }
   void ShowPicture(const uint8_t* pixels, uint8_t background) override { inner_.ShowPicture(pixels, background); }
   void ShowText(const host::TextScreen& screen) override { inner_.ShowText(screen); }
-  void SleepUntil(double t) override { inner_.SleepUntil(t); }
+  void SleepUntilMs(double t) override { inner_.SleepUntilMs(t); }
   void WaitVerticalBlank() override {
     inner_.WaitVerticalBlank();
-    frames_.push_back(inner_.Now());
+    frames_.push_back(inner_.NowMs());
   }
   // One blast more than passes measured: then the title is told to stop.
   void PollKeys() override {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "combat/ballistics.h"
-#include "game/globals.h"
+#include "common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"

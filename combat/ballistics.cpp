@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "game/globals.h"
+#include "common/globals.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "combat/ballistics.h"
-#include "game/globals.h"
+#include "common/globals.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 #include "sounds/sounds.h"
 
 using namespace pc;

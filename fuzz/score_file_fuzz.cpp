@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/globals.h"
-#include "host/host.h"
+#include "common/globals.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/system.h"
@@ -30,12 +30,12 @@ namespace {
 class NullHost : public host::Host {
  public:
   uint32_t ClockSeed() override { return 1; }
-  double Now() override { return 0; }
+  double NowMs() override { return 0; }
   bool OpenDisplay() override { return false; }
   void CloseDisplay() override {}
   void ShowPicture(const uint8_t*, uint8_t) override {}
   void ShowText(const host::TextScreen&) override {}
-  void SleepUntil(double) override {}
+  void SleepUntilMs(double) override {}
   void WaitVerticalBlank() override {}
   void PollKeys() override { pc::PressKey({'a', 30}); }
   void WaitForKeys() override { pc::PressKey({'a', 30}); }
@@ -137,47 +137,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size) || ::close(fd) != 0) Fail("writing the file");
   }
   NullHost host;
-  pc::Boot(host);
-  ResetGlobals();
+  const int code = pc::Run(host, [bytes] {
+    ResetGlobals();
 
-  // The reader.
-  const std::vector<std::string> expected = ExpectedLines(bytes);
-  std::vector<std::string> read;
-  pc::TextFile f;
-  pc::Assign(f, kFile);
-  pc::Reset(f);
-  while (!pc::Eof(f)) {
-    std::string line;
-    pc::ReadLn(f, line);
-    if (line.size() > 255) Fail("a line longer than 255", line);
-    if (read.size() >= expected.size()) Fail("more lines than the file has", line);
-    read.push_back(std::move(line));
-  }
-  pc::Close(f);
-  if (read != expected) Fail("lines differ from the reading rules", bytes);
+    // The reader.
+    const std::vector<std::string> expected = ExpectedLines(bytes);
+    std::vector<std::string> read;
+    pc::TextFile f;
+    pc::Assign(f, kFile);
+    pc::Reset(f);
+    while (!pc::Eof(f)) {
+      std::string line;
+      pc::ReadLn(f, line);
+      if (line.size() > 255) Fail("a line longer than 255", line);
+      if (read.size() >= expected.size()) Fail("more lines than the file has", line);
+      read.push_back(std::move(line));
+    }
+    pc::Close(f);
+    if (read != expected) Fail("lines differ from the reading rules", bytes);
 
-  // The conversion, of every line and of the whole input as one text.
-  std::vector<int16_t> values;
-  for (const std::string& line : read) {
-    values.push_back(ScoreTextValue(line));
-    if (values.back() != ExpectedValue(line)) Fail("value differs from the conversion rule", line);
-  }
-  if (ScoreTextValue(bytes) != ExpectedValue(bytes)) Fail("value differs from the conversion rule", bytes);
+    // The conversion, of every line and of the whole input as one text.
+    std::vector<int16_t> values;
+    for (const std::string& line : read) {
+      values.push_back(ScoreTextValue(line));
+      if (values.back() != ExpectedValue(line)) Fail("value differs from the conversion rule", line);
+    }
+    if (ScoreTextValue(bytes) != ExpectedValue(bytes)) Fail("value differs from the conversion rule", bytes);
 
-  // The table: the 100 highest values, a short file's missing lines 0.
-  while (values.size() < 100) values.push_back(0);
-  std::sort(values.begin(), values.end(), std::greater<>());
-  pc::Assign(ScoreFile, kFile);
-  ShowHighScores();
-  for (int i = 1; i <= 100; ++i)
-    if (ScoreLines[i] != pc::Str(values[static_cast<size_t>(i - 1)])) Fail("table entry wrong", ScoreLines[i]);
-  if (TableRow != 101) Fail("TableRow not 101");
+    // The table: the 100 highest values, a short file's missing lines 0.
+    while (values.size() < 100) values.push_back(0);
+    std::sort(values.begin(), values.end(), std::greater<>());
+    pc::Assign(ScoreFile, kFile);
+    ShowHighScores();
+    for (int i = 1; i <= 100; ++i)
+      if (ScoreLines[i] != pc::Str(values[static_cast<size_t>(i - 1)])) Fail("table entry wrong", ScoreLines[i]);
+    if (TableRow != 101) Fail("TableRow not 101");
 
-  // A game's score appended, written out as the file is closed.
-  Score = values.front();
-  AppendScore();
-  pc::Close(ScoreFile);
-  if (FileBytes() != ExpectedAppended(bytes, Score)) Fail("appended file differs from the appending rule", bytes);
-  pc::PowerOff();
+    // A game's score appended, written out as the file is closed.
+    Score = values.front();
+    AppendScore();
+    pc::Close(ScoreFile);
+    if (FileBytes() != ExpectedAppended(bytes, Score)) Fail("appended file differs from the appending rule", bytes);
+  });
+  if (code != 0) Fail("the program stopped with a run-time error");
   return 0;
 }

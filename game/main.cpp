@@ -1,10 +1,11 @@
-// The program's entry: the start-up order, the main menu, the orderly way
-// out and the fatal error report.
+// The program's entry: the start-up order, the main menu and the orderly way
+// out.
 #include "game/main.h"
 
 #include <string>
 
-#include "game/globals.h"
+#include "common/globals.h"
+#include "common/report.h"
 #include "game/play.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
@@ -23,15 +24,6 @@ namespace {
 const std::string kMenuTitle = ToCp852("MENU");
 const std::string kMenuStart = ToCp852("(S)tart");
 const std::string kMenuQuit = ToCp852("(K)oniec");
-
-const std::string kErrorPrefix = ToCp852("błąd nr. ");
-const std::string kErrorMessages[5] = {
-    ToCp852("1:brak karty graficznej"),
-    ToCp852("2:błąd obliczeń"),
-    ToCp852("3:???????????????"),
-    ToCp852("4:brak pamięci"),
-    ToCp852("5:dzielenie przez zero"),
-};
 
 // Start-up after the modules have started: graphics, sprites, title, then
 // the menu until the player leaves, and the farewell.
@@ -56,22 +48,16 @@ const std::string kErrorMessages[5] = {
 }  // namespace
 
 int RunProgram(host::Host& h) {
-  pc::Boot(h);
-  ResetGlobals();
-  int code = 0;
-  try {
+  return pc::Run(h, [] {
+    ResetGlobals();
+    SoundsStartup();
     try {
-      SoundsStartup();
       MainBlock();
     } catch (const pc::QuitSignal&) {
       // The player closed the window: the same way out as from an end screen.
       QuitToDos();
     }
-  } catch (const pc::Halted& halt) {
-    code = halt.code;
-  }
-  pc::PowerOff();
-  return code;
+  });
 }
 
 void OpenGraphics() {
@@ -108,15 +94,6 @@ void MainMenu() {
       return;
     }
   }
-}
-
-// Ends the program with exit code 1: a fatal error must not look like a
-// normal end to whoever started the program.
-void ReportError(int16_t ReleaseMode, int16_t ErrorNo) {
-  if (ReleaseMode == 1) ReleaseGraphics();
-  Write(kErrorPrefix);
-  if (ErrorNo >= 1 && ErrorNo <= 5) Write(kErrorMessages[ErrorNo - 1]);
-  Halt(1);
 }
 
 void QuitToDos() {

@@ -12,5 +12,4 @@ int RunProgram(host::Host& h);
 
 void OpenGraphics();
 void MainMenu();
-[[noreturn]] void ReportError(int16_t ReleaseMode, int16_t ErrorNo);
 [[noreturn]] void QuitToDos();

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "platform/cp852.h"
 #include "platform/graph.h"
 #include "platform/internal.h"
@@ -24,6 +24,10 @@ host::TextScreen g_screen;
 int g_left = 1, g_top = 1, g_right = host::kTextColumns, g_bottom = host::kTextRows;
 uint8_t g_attr = 0x07;
 std::optional<uint8_t> g_pending_scan;
+// Looks at an empty keyboard in a row, with no other platform operation
+// between them, and the operation count right after the last of them.
+int g_empty_looks = 0;
+uint64_t g_calls_after_empty_look = 0;
 
 // The timer's input clock; a tone's pitch is this divided by a whole divisor.
 constexpr uint32_t kTimerHz = 1193181;
@@ -179,7 +183,7 @@ void WriteLn() {
 }
 
 uint8_t ReadKey() {
-  const double start = Host().Now();
+  const double start = Host().NowMs();
   uint8_t ch;
   if (g_pending_scan) {
     ch = *g_pending_scan;
@@ -203,14 +207,24 @@ uint8_t ReadKey() {
   return ch;
 }
 
+// A program that does nothing but look at an empty keyboard (the score
+// table waiting for its second key) can only be waiting for a key: from its
+// third look in a row the host waits for one instead of being polled. The
+// title's animation looks twice in a row at most, and waits between passes.
 bool KeyPressed() {
-  const double start = Host().Now();
+  const double start = Host().NowMs();
   bool waiting = g_pending_scan.has_value() || detail::KeyWaiting();
   if (!waiting) {
-    Pause([] { Host().PollKeys(); });
+    g_empty_looks = detail::Calls() == g_calls_after_empty_look ? g_empty_looks + 1 : 1;
+    if (g_empty_looks >= 3) {
+      Pause([] { Host().WaitForKeys(); });
+    } else {
+      Pause([] { Host().PollKeys(); });
+    }
     waiting = detail::KeyWaiting();
   }
   if (detail::Tracing()) detail::Trace({{"t", start}, {"op", "KeyPressed"}, {"result", waiting}});
+  if (!waiting) g_calls_after_empty_look = detail::Calls();
   return waiting;
 }
 
@@ -220,18 +234,18 @@ void Sound(uint16_t hz) {
   if (detail::Tracing()) detail::Trace({{"op", "Sound"}, {"hz", hz}});
   if (hz <= 18) return;
   const uint32_t divisor = kTimerHz / hz;
-  Host().Speaker(Host().Now(), static_cast<double>(kTimerHz) / divisor);
+  Host().Speaker(Host().NowMs(), static_cast<double>(kTimerHz) / divisor);
 }
 
 void NoSound() {
   if (detail::Tracing()) detail::Trace({{"op", "NoSound"}});
-  Host().Speaker(Host().Now(), 0);
+  Host().Speaker(Host().NowMs(), 0);
 }
 
 void Delay(uint16_t ms) {
   if (detail::Tracing()) detail::Trace({{"op", "Delay"}, {"ms", ms}});
   if (ms == 0) return;
-  Pause([ms] { Host().SleepUntil(Host().Now() + ms); });
+  Pause([ms] { Host().SleepUntilMs(Host().NowMs() + ms); });
 }
 
 void WaitVerticalBlank() {
@@ -250,6 +264,8 @@ void ResetCrt() {
   g_bottom = host::kTextRows;
   g_attr = 0x07;
   g_pending_scan.reset();
+  g_empty_looks = 0;
+  g_calls_after_empty_look = 0;
 }
 
 const host::TextScreen& Text() { return g_screen; }

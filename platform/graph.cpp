@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "platform/cp852.h"
 #include "platform/fonts.h"
 #include "platform/machine.h"

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/machine.h"
 
@@ -135,7 +135,7 @@ std::optional<KeyStroke> TakeKey() {
   const KeyStroke key = g_keys[g_first];
   g_first = (g_first + 1) % kBufferKeys;
   --g_count;
-  g_last_taken = CurrentHost().Now();
+  g_last_taken = CurrentHost().NowMs();
   return key;
 }
 

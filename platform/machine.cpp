@@ -4,17 +4,31 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "platform/graph.h"
 #include "platform/internal.h"
+#include "platform/system.h"
 
 namespace pc {
 namespace {
 
 host::Host* g_host = nullptr;
 std::string g_stdout_line;
+uint64_t g_calls = 0;
 
 }  // namespace
+
+int Run(host::Host& h, const std::function<void()>& program) {
+  Boot(h);
+  int code = 0;
+  try {
+    program();
+  } catch (const Halted& halt) {
+    code = halt.code;
+  }
+  PowerOff();
+  return code;
+}
 
 void Boot(host::Host& h) {
   g_host = &h;
@@ -47,11 +61,16 @@ void Publish() {
   }
 }
 
-bool Tracing() { return g_host != nullptr && g_host->Tracing(); }
+bool Tracing() {
+  ++g_calls;
+  return g_host != nullptr && g_host->Tracing();
+}
+
+uint64_t Calls() { return g_calls; }
 
 // A call that reports a result after waiting brings the time it began in "t".
 void Trace(nlohmann::json call) {
-  if (!call.contains("t")) call["t"] = g_host->Now();
+  if (!call.contains("t")) call["t"] = g_host->NowMs();
   g_host->Trace(call);
 }
 

@@ -2,6 +2,8 @@
 // inner seams between the platform's modules.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -12,6 +14,11 @@ struct TextScreen;
 }
 
 namespace pc {
+
+// The run-time entry: powers the machine on attached to `h`, runs `program`
+// (the program's start-up and main block), lets Halt and the run-time errors
+// unwind to here, powers off and returns the exit code.
+int Run(host::Host& h, const std::function<void()>& program);
 
 // Every platform state to its power-on value, attached to `h`.
 void Boot(host::Host& h);
@@ -24,10 +31,14 @@ host::Host& CurrentHost();
 // Publish what stands on the screen, then let the host see the keys. Called
 // at every wait.
 void Publish();
-// Records a platform call in the host's trace, if it keeps one; `call` holds
+// Every platform operation asks first whether the host keeps a trace, which
+// also counts the operation (Calls). Trace records the call; `call` holds
 // "op" and the arguments; "t" is added here.
 bool Tracing();
 void Trace(nlohmann::json call);
+// Platform operations so far: the keyboard tells from it whether the program
+// did anything between two looks at an empty keyboard.
+uint64_t Calls();
 // After a wait: unwind with QuitSignal if the player asked to leave while
 // graphics are open.
 void CheckQuit();

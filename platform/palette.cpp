@@ -1,7 +1,7 @@
 // The standard 16-colour palette and the picture as the display shows it.
 #include "platform/palette.h"
 
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace pc {
 

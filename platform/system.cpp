@@ -12,7 +12,7 @@
 #include "platform/graph.h"
 #include "platform/internal.h"
 #include "platform/machine.h"
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace pc {
 

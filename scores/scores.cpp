@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "game/globals.h"
+#include "common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"

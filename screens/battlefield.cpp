@@ -5,8 +5,8 @@
 #include "screens/battlefield.h"
 
 #include "combat/aiming.h"
-#include "game/globals.h"
-#include "game/main.h"
+#include "common/globals.h"
+#include "common/report.h"
 #include "platform/graph.h"
 #include "platform/system.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/cp852.h"
 #include "platform/crt.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 #include "screens/title.h"
 
 using namespace pc;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/globals.h"
+#include "common/globals.h"
 #include "platform/cp852.h"
 #include "platform/graph.h"
 #include "platform/system.h"
@@ -90,17 +90,4 @@ void BuildSprites() {
   MoveTo(0, 0);
   SetColor(15);
   SetFillStyle(SolidFill, 15);
-}
-
-// Every block is freed with the size it was reserved with; ImageBytes ends
-// holding the blast's.
-void ReleaseGraphics() {
-  ImageBytes = ImageSize(1, 1, 15, 10);
-  FreeMem(PlayerCannonImage, ImageBytes);
-  FreeMem(EnemyCannonImage, ImageBytes);
-  ImageBytes = ImageSize(9, 9, 13, 13);
-  FreeMem(ShellImage, ImageBytes);
-  ImageBytes = ImageSize(1, 1, 10, 10);
-  FreeMem(BlastImage, ImageBytes);
-  CloseGraph();
 }

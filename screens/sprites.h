@@ -1,8 +1,8 @@
-// The four sprites: painted once, captured into image blocks, freed on the way out.
+// The four sprites: painted once and captured into image blocks (freed by
+// ReleaseGraphics on the way out).
 #pragma once
 
 void BuildSprites();
-void ReleaseGraphics();
 void PaintPlayerCannon();
 void PaintEnemyCannon();
 void PaintShell();

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "game/globals.h"
+#include "common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 #include "sounds/sounds.h"
 
 using namespace pc;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "game/globals.h"
-#include "host/host.h"
+#include "common/globals.h"
+#include "platform/host.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/palette.h"
@@ -34,12 +34,12 @@ constexpr uint8_t kSky = 9;
 class DrawingHost : public host::Host {
  public:
   uint32_t ClockSeed() override { return 0; }
-  double Now() override { return 0; }
+  double NowMs() override { return 0; }
   bool OpenDisplay() override { return true; }
   void CloseDisplay() override {}
   void ShowPicture(const uint8_t*, uint8_t) override {}
   void ShowText(const host::TextScreen&) override {}
-  void SleepUntil(double) override {}
+  void SleepUntilMs(double) override {}
   void WaitVerticalBlank() override {}
   void PollKeys() override {}
   void WaitForKeys() override {}

@@ -159,7 +159,7 @@ HeadlessHost::~HeadlessHost() = default;
 
 uint32_t HeadlessHost::ClockSeed() { return s_->options.seed; }
 
-double HeadlessHost::Now() { return s_->clock; }
+double HeadlessHost::NowMs() { return s_->clock; }
 
 bool HeadlessHost::OpenDisplay() {
   s_->display_open = !s_->options.no_display;
@@ -184,7 +184,7 @@ void HeadlessHost::ShowText(const TextScreen& screen) {
   s_->showing_picture = false;
 }
 
-void HeadlessHost::SleepUntil(double t) { s_->AdvanceTo(t); }
+void HeadlessHost::SleepUntilMs(double t) { s_->AdvanceTo(t); }
 
 void HeadlessHost::WaitVerticalBlank() {
   // The first blank strictly after now.

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace host {
 
@@ -67,12 +67,12 @@ class HeadlessHost : public Host {
   ~HeadlessHost() override;
 
   uint32_t ClockSeed() override;
-  double Now() override;
+  double NowMs() override;
   bool OpenDisplay() override;
   void CloseDisplay() override;
   void ShowPicture(const uint8_t* pixels, uint8_t background) override;
   void ShowText(const TextScreen& screen) override;
-  void SleepUntil(double t) override;
+  void SleepUntilMs(double t) override;
   void WaitVerticalBlank() override;
   void PollKeys() override;
   void WaitForKeys() override;

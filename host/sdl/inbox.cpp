@@ -1,7 +1,5 @@
 #include "host/sdl/inbox.h"
 
-#include <chrono>
-
 namespace host::sdl {
 
 void Inbox::Key(pc::KeyStroke key) {
@@ -39,12 +37,6 @@ bool Inbox::Deliver() {
 void Inbox::Wait() {
   std::unique_lock lock(mutex_);
   arrived_.wait(lock, [this] { return !keys_.empty() || quit_; });
-}
-
-void Inbox::WaitFor(double ms) {
-  std::unique_lock lock(mutex_);
-  arrived_.wait_for(lock, std::chrono::duration<double, std::milli>(ms),
-                    [this] { return !keys_.empty() || quit_; });
 }
 
 }  // namespace host::sdl

@@ -21,8 +21,6 @@ class Inbox {
   bool Deliver();
   // The program's thread: blocks until something arrives.
   void Wait();
-  // The same, for at most `ms` milliseconds.
-  void WaitFor(double ms);
   // After the program's end: whether a key or a quit request arrived, which
   // goes nowhere.
   bool Discard();

@@ -7,7 +7,7 @@
 #include "game/main.h"
 #include "host/sdl/options.h"
 #include "host/sdl/sdl_host.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 
 int main(int argc, char** argv) {
   const std::string program = std::string("peltravonix-") + kEditionName;

@@ -41,8 +41,6 @@ struct SdlHost::State {
   sdl::Speaker speaker;
   std::unique_ptr<sdl::Window> window;
   std::optional<TerminalScreen> screen;  // when standard output is a terminal
-  // Looks at the keyboard that found nothing, with no wait between them.
-  int empty_polls = 0;
 };
 
 SdlHost::SdlHost(std::string title) : s_(std::make_unique<State>(std::move(title))) {
@@ -77,7 +75,7 @@ uint32_t SdlHost::ClockSeed() {
                                now.tv_nsec / 10'000'000);
 }
 
-double SdlHost::Now() { return sdl::ClockMs(); }
+double SdlHost::NowMs() { return sdl::ClockMs(); }
 
 bool SdlHost::OpenDisplay() {
   s_->window = std::make_unique<sdl::Window>(s_->inbox, s_->speaker);
@@ -100,40 +98,24 @@ void SdlHost::ShowText(const TextScreen& screen) {
   if (s_->screen) WriteOut(s_->screen->Update(screen));
 }
 
-void SdlHost::SleepUntil(double t) {
-  s_->empty_polls = 0;
+void SdlHost::SleepUntilMs(double t) {
   sdl::SleepUntilMs(t);
   s_->inbox.Deliver();
 }
 
 void SdlHost::WaitVerticalBlank() {
-  s_->empty_polls = 0;
   if (s_->window) {
     s_->window->WaitVerticalBlank();
   } else {
     const double period = 1000 / 59.94;
-    sdl::SleepUntilMs((std::floor(Now() / period) + 1) * period);
+    sdl::SleepUntilMs((std::floor(NowMs() / period) + 1) * period);
   }
   s_->inbox.Deliver();
 }
 
-// A program that does nothing but ask whether a key is waiting (the score
-// table waiting for its second key) would spin a core: from the third empty
-// look in a row, each look waits up to 100 ms for a key to arrive. A key (or
-// a request to quit) still ends the wait at once, and the animations, which
-// pause between their looks, never get here.
-void SdlHost::PollKeys() {
-  if (s_->inbox.Deliver()) {
-    s_->empty_polls = 0;
-    return;
-  }
-  if (++s_->empty_polls < 3) return;
-  s_->inbox.WaitFor(100);
-  if (s_->inbox.Deliver()) s_->empty_polls = 0;
-}
+void SdlHost::PollKeys() { s_->inbox.Deliver(); }
 
 void SdlHost::WaitForKeys() {
-  s_->empty_polls = 0;
   while (!s_->inbox.Deliver()) s_->inbox.Wait();
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace host {
 
@@ -22,12 +22,12 @@ class SdlHost : public Host {
   SdlHost& operator=(const SdlHost&) = delete;
 
   uint32_t ClockSeed() override;
-  double Now() override;
+  double NowMs() override;
   bool OpenDisplay() override;
   void CloseDisplay() override;
   void ShowPicture(const uint8_t* pixels, uint8_t background) override;
   void ShowText(const TextScreen& screen) override;
-  void SleepUntil(double t) override;
+  void SleepUntilMs(double t) override;
   void WaitVerticalBlank() override;
   void PollKeys() override;
   void WaitForKeys() override;

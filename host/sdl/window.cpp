@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "host/sdl/clock.h"
 #include "host/sdl/window_icon.h"
 #include "platform/palette.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/aiming.h"
-#include "game/globals.h"
+#include "common/globals.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "tests/game/duel_support.h"
@@ -238,9 +238,9 @@ struct EnemyAim {
     EnemyShownAngle = shown_angle;
     EnemyShownPower = shown_power;
     mark = a.m.Mark();
-    start = a.m.Host().Now();
+    start = a.m.Host().NowMs();
     AnimateEnemyAim();
-    elapsed = a.m.Host().Now() - start;
+    elapsed = a.m.Host().NowMs() - start;
     calls = duel::Briefs(a.m.CallsSince(mark));
   }
   Aiming a;

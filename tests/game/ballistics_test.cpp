@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/ballistics.h"
-#include "game/globals.h"
+#include "common/globals.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/globals.h"
+#include "common/globals.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/system.h"

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "combat/ballistics.h"
-#include "game/globals.h"
+#include "common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/fonts.h"

@@ -6,7 +6,7 @@
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 #include "screens/title.h"
 #include "tests/game/testing.h"
 

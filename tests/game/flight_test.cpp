@@ -8,10 +8,10 @@
 #include "combat/aiming.h"
 #include "combat/ballistics.h"
 #include "combat/flight.h"
-#include "game/globals.h"
+#include "common/globals.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 #include "sounds/sounds.h"
 #include "tests/game/duel_support.h"
 
@@ -255,7 +255,7 @@ TEST(Exchange, TakesExactlyItsTonesDelaysAndPaces) {
   EnemyX = 450;
   Wind = -30;
 
-  const double start = m.Host().Now();
+  const double start = m.Host().NowMs();
   const size_t mark = m.Mark();
   pc::SetColor(15);
   Power = 500;
@@ -277,7 +277,7 @@ TEST(Exchange, TakesExactlyItsTonesDelaysAndPaces) {
   FireEnemyShell();
   LastKey = pc::ReadKey();
   Beep(600);
-  const double elapsed = m.Host().Now() - start;
+  const double elapsed = m.Host().NowMs() - start;
 
   ASSERT_EQ(EnemyHit, 0);
   ASSERT_EQ(PlayerHit, 0);

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "platform/crt.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
 
@@ -36,9 +36,9 @@ TEST_P(Pacing, EditionOneZeroPausesEditionOneZeroOneWaitsOneFrame) {
   for (uint16_t gap : {0, 5, 40, 1000}) {
     pc::Delay(gap);
     const size_t from = calls.size();
-    const double now = m.Host().Now();
+    const double now = m.Host().NowMs();
     GetParam().pace();
-    const double end = m.Host().Now();
+    const double end = m.Host().NowMs();
     ASSERT_EQ(calls.size(), from + 1) << gap;
     if (kEdition101) {
       EXPECT_TRUE(Is(calls[from], "WaitRetrace"));
@@ -62,13 +62,13 @@ INSTANTIATE_TEST_SUITE_P(Steps, Pacing,
 TEST(Pacing, AStepLongerThanAFrameTakesTwoInEditionOneZeroOne) {
   Machine m;
   PaceFlightStep();
-  const double start = m.Host().Now();
+  const double start = m.Host().NowMs();
   pc::Delay(20);
   PaceFlightStep();
   if (kEdition101) {
-    EXPECT_NEAR(m.Host().Now() - start, 2 * kFrameMs, 1e-6);
+    EXPECT_NEAR(m.Host().NowMs() - start, 2 * kFrameMs, 1e-6);
   } else {
-    EXPECT_DOUBLE_EQ(m.Host().Now() - start, 20 + 70);
+    EXPECT_DOUBLE_EQ(m.Host().NowMs() - start, 20 + 70);
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/globals.h"
+#include "common/globals.h"
 #include "game/play.h"
 #include "platform/cp852.h"
 #include "platform/graph.h"

@@ -26,7 +26,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/globals.h"
+#include "common/globals.h"
 #include "game/main.h"
 #include "host/headless/headless.h"
 #include "platform/keyboard.h"
@@ -159,7 +159,7 @@ class Player : public host::HeadlessHost {
       if (step.kind == Plan::Step::Key) {
         pending_.push_back(step.key);
       } else if (step.kind == Plan::Step::Snap) {
-        snaps[step.name] = {Displayed(), TraceCalls().size(), Now()};
+        snaps[step.name] = {Displayed(), TraceCalls().size(), NowMs()};
       } else {
         Aim(step.hit);
       }
@@ -223,7 +223,7 @@ inline Game PlayGameWith(const Plan& plan, uint32_t seed = 1, bool keep_trace = 
   game.trace = p.TraceCalls();
   game.output = p.Output();
   game.last_picture = p.Displayed();
-  game.end_ms = p.Now();
+  game.end_ms = p.NowMs();
   game.steps_left = p.steps_left();
   return game;
 }

@@ -57,10 +57,11 @@ struct ToolRun {
   std::string out, err;
 };
 
-// Runs the tool in `dir` with `args`.
+// Runs the tool in `dir` with `args`; a run that hangs is killed after a
+// minute (status 137).
 ToolRun Replay(const fs::path& dir, const std::vector<std::string>& args) {
   const fs::path err_file = fs::temp_directory_path() / ("replay_err_" + std::to_string(getpid()));
-  std::string command = "cd " + Quoted(dir.string()) + " && " + Quoted(PELTRAVONIX_REPLAY_TOOL);
+  std::string command = "cd " + Quoted(dir.string()) + " && timeout -s KILL 60 " + Quoted(PELTRAVONIX_REPLAY_TOOL);
   for (const std::string& arg : args) command += " " + Quoted(arg);
   command += " 2>" + Quoted(err_file.string());
   ToolRun run;
@@ -161,6 +162,17 @@ TEST(ReplayTool, StopsWith125And124) {
   EXPECT_EQ(Replay(dir.path(), {"--keys", "x"}).status, 125);
   EXPECT_EQ(Replay(dir.path(), {"--limit", "2500"}).status, 124);
   EXPECT_EQ(Replay(dir.path(), {"--keys", "k"}).status, 0);
+}
+
+// A game played to its score table, which then waits for its second key:
+// the run ends when the script is out of keys, or at the time limit while
+// the next key is still held back, and the trace stays small.
+TEST(ReplayTool, TheScoreTablesWaitEndsWith125OrAtTheLimit) {
+  TempDir dir;
+  const std::string game = "sa<space>x<space>xkx";
+  EXPECT_EQ(Replay(dir.path(), {"--keys", game, "--trace", "trace.jsonl"}).status, 125);
+  EXPECT_LT(fs::file_size(dir.path() / "trace.jsonl"), 1u << 20);
+  EXPECT_EQ(Replay(dir.path(), {"--keys", game + "<wait:500000>s", "--limit", "60000"}).status, 124);
 }
 
 TEST(ReplayTool, ShotsGoToTheCurrentFolderOrTheShotsFolder) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/globals.h"
+#include "common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
@@ -184,6 +184,22 @@ TEST(ShowHighScores, TakesTwoKeysAndLeavesTheSecondForTheMenu) {
   EXPECT_EQ(LastKey, 0) << "an extended key gives its 0 first";
   EXPECT_EQ(pc::ReadKey(), 72) << "its scan code is still waiting";
   EXPECT_EQ(pc::ReadKey(), 's');
+}
+
+// With one key the table does not return: it waits for the second, which
+// the script no longer has, so the headless host stops the run with 125.
+TEST(ShowHighScores, WaitsForTheSecondKey) {
+  player::TempDir dir;
+  player::WriteBytes("wyniki.ini", "");
+  testing_support::Machine m(testing_support::Machine::Traced("a"));
+  pc::Assign(ScoreFile, "wyniki.ini");
+  try {
+    ShowHighScores();
+    ADD_FAILURE() << "the table returned after one key";
+  } catch (const pc::Halted& halt) {
+    EXPECT_EQ(halt.code, 125);
+  }
+  EXPECT_EQ(LastKey, 'a');
 }
 
 // Score appended, then the table: the file's bytes and the rows shown.

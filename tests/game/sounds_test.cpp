@@ -27,9 +27,9 @@ Played Play(Machine& m, void (*sound)()) {
   auto& h = m.Host();
   const size_t calls = h.TraceCalls().size();
   const size_t changes = h.SpeakerChanges().size();
-  const double start = h.Now();
+  const double start = h.NowMs();
   sound();
-  Played p{Steps(h.TraceCalls(), calls), h.Now() - start, {}};
+  Played p{Steps(h.TraceCalls(), calls), h.NowMs() - start, {}};
   p.speaker.assign(h.SpeakerChanges().begin() + changes, h.SpeakerChanges().end());
   for (auto& c : p.speaker) c.t -= start;
   return p;
@@ -133,10 +133,10 @@ TEST(Sounds, BeepTakesTwentyMillisecondsWhateverItsFrequency) {
   for (int16_t angle : {0, 1, 2, -1, 3}) {
     Machine m;
     const uint16_t hz = static_cast<uint16_t>(9 * angle);
-    const double start = m.Host().Now();
+    const double start = m.Host().NowMs();
     const size_t changes = m.Host().SpeakerChanges().size();
     Beep(hz);
-    EXPECT_DOUBLE_EQ(m.Host().Now() - start, 20) << angle;
+    EXPECT_DOUBLE_EQ(m.Host().NowMs() - start, 20) << angle;
     const auto& speaker = m.Host().SpeakerChanges();
     ASSERT_GT(speaker.size(), changes) << angle;
     EXPECT_EQ(speaker.back().hz, 0.0) << angle;
@@ -156,7 +156,7 @@ TEST(Sounds, BlastDrawsItsPitchBeforeItsLength) {
     pc::Randomize();
     auto& h = m.Host();
     const size_t from = h.TraceCalls().size();
-    const double start = h.Now();
+    const double start = h.NowMs();
     BlastSound();
     const auto& calls = h.TraceCalls();
     const auto draws = All(calls, "Random", from);
@@ -166,7 +166,7 @@ TEST(Sounds, BlastDrawsItsPitchBeforeItsLength) {
     const int hz = calls[draws[0]]["result"].get<int>() + 100;
     const int ms = calls[draws[1]]["result"].get<int>() + 70;
     EXPECT_EQ(Steps(calls, from), Tone(hz, ms) + " N");
-    EXPECT_DOUBLE_EQ(h.Now() - start, ms);
+    EXPECT_DOUBLE_EQ(h.NowMs() - start, ms);
     EXPECT_GE(hz, 100);
     EXPECT_LE(hz, 199);
     EXPECT_GE(ms, 70);

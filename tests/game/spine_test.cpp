@@ -15,6 +15,7 @@
 #include "platform/crt.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "common/report.h"
 #include "screens/sprites.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"

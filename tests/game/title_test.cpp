@@ -10,7 +10,7 @@
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 #include "screens/sprites.h"
 #include "screens/title.h"
 #include "tests/game/testing.h"
@@ -32,9 +32,9 @@ Frame CurrentFrame() { return Frame(pc::Pixels(), pc::Pixels() + kPixels); }
 class WatchingHost : public host::HeadlessHost {
  public:
   explicit WatchingHost(const host::HeadlessOptions& options) : host::HeadlessHost(options) {}
-  void SleepUntil(double t) override {
-    if (t - Now() == 100) hundred_ms.push_back(CurrentFrame());
-    host::HeadlessHost::SleepUntil(t);
+  void SleepUntilMs(double t) override {
+    if (t - NowMs() == 100) hundred_ms.push_back(CurrentFrame());
+    host::HeadlessHost::SleepUntilMs(t);
   }
   void PollKeys() override {
     if (!hundred_ms.empty()) {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/system.h"
@@ -36,7 +36,7 @@ class Host : public host::Host {
   std::string stdout_line;
 
   uint32_t ClockSeed() override { return seed; }
-  double Now() override { return now; }
+  double NowMs() override { return now; }
   bool OpenDisplay() override { return display; }
   void CloseDisplay() override {}
   void ShowPicture(const uint8_t* pixels, uint8_t bg) override {
@@ -48,7 +48,7 @@ class Host : public host::Host {
     ++publishes;
     text = screen;
   }
-  void SleepUntil(double t) override { now = t; }
+  void SleepUntilMs(double t) override { now = t; }
   void WaitVerticalBlank() override {
     const double frame = 1000 / 59.94;
     now = (std::floor(now / frame) + 1) * frame;

@@ -35,17 +35,7 @@ constexpr double kFrameMs = 1000.0 / 59.94;
 // exit code of a halt as the program's entry gives it.
 std::function<void()> g_body;
 
-int BodyProgram(host::Host& h) {
-  pc::Boot(h);
-  int code = 0;
-  try {
-    g_body();
-  } catch (const pc::Halted& halt) {
-    code = halt.code;
-  }
-  pc::PowerOff();
-  return code;
-}
+int BodyProgram(host::Host& h) { return pc::Run(h, g_body); }
 
 host::HeadlessRun RunBody(std::function<void()> body, host::HeadlessOptions options = {}) {
   g_body = std::move(body);
@@ -58,7 +48,7 @@ host::HeadlessOptions Keys(const std::string& keys) {
   return options;
 }
 
-double Now() { return pc::detail::CurrentHost().Now(); }
+double NowMs() { return pc::detail::CurrentHost().NowMs(); }
 
 void OpenGraphics() {
   int16_t driver = 0, mode = 0;
@@ -83,7 +73,7 @@ TEST(HeadlessClock, WaitsMoveItForwardExactly) {
   const auto run = RunBody([] {
     pc::Delay(20);
     pc::Delay(0);
-    EXPECT_EQ(Now(), 20);
+    EXPECT_EQ(NowMs(), 20);
     pc::Delay(333);
   });
   EXPECT_EQ(run.exit_code, 0);
@@ -93,16 +83,16 @@ TEST(HeadlessClock, WaitsMoveItForwardExactly) {
 TEST(HeadlessClock, VerticalBlankIsTheNextOneStrictlyAfterNow) {
   RunBody([] {
     pc::WaitVerticalBlank();
-    EXPECT_DOUBLE_EQ(Now(), kFrameMs);
+    EXPECT_DOUBLE_EQ(NowMs(), kFrameMs);
     pc::Delay(5);
     pc::WaitVerticalBlank();
-    EXPECT_DOUBLE_EQ(Now(), 2 * kFrameMs);
+    EXPECT_DOUBLE_EQ(NowMs(), 2 * kFrameMs);
     // Standing right on a blank, the next one is a whole frame later, every time.
     for (int frame = 3; frame <= 600; ++frame) {
-      const double before = Now();
+      const double before = NowMs();
       pc::WaitVerticalBlank();
-      ASSERT_NEAR(Now(), frame * kFrameMs, 1e-9);
-      ASSERT_GT(Now(), before);
+      ASSERT_NEAR(NowMs(), frame * kFrameMs, 1e-9);
+      ASSERT_GT(NowMs(), before);
     }
   });
 }
@@ -117,9 +107,9 @@ TEST(HeadlessKeys, WaitIsMeasuredFromTheLastKeyRead) {
         EXPECT_TRUE(pc::KeyPressed());
         pc::Delay(10);
         EXPECT_EQ(pc::ReadKey(), 'b');  // read at 70
-        EXPECT_EQ(Now(), 70);
+        EXPECT_EQ(NowMs(), 70);
         EXPECT_EQ(pc::ReadKey(), 'c');  // the wait for 'c' runs from 70
-        EXPECT_EQ(Now(), 270);
+        EXPECT_EQ(NowMs(), 270);
         EXPECT_EQ(pc::LastKeyTakenAt(), 270);
       },
       Keys("a<wait:50>b<wait:200>c"));
@@ -127,10 +117,10 @@ TEST(HeadlessKeys, WaitIsMeasuredFromTheLastKeyRead) {
 }
 
 TEST(HeadlessKeys, FirstWaitRunsFromTheStartAndWaitsInARowAddUp) {
-  RunBody([] { EXPECT_EQ(pc::ReadKey(), 'x'); EXPECT_EQ(Now(), 300); }, Keys("<wait:300>x"));
-  RunBody([] { EXPECT_EQ(pc::ReadKey(), 'x'); EXPECT_EQ(Now(), 300); }, Keys("<wait:100> <wait:200>x"));
+  RunBody([] { EXPECT_EQ(pc::ReadKey(), 'x'); EXPECT_EQ(NowMs(), 300); }, Keys("<wait:300>x"));
+  RunBody([] { EXPECT_EQ(pc::ReadKey(), 'x'); EXPECT_EQ(NowMs(), 300); }, Keys("<wait:100> <wait:200>x"));
   // A key read later than its wait asked for does not move the clock.
-  RunBody([] { pc::Delay(500); EXPECT_EQ(pc::ReadKey(), 'x'); EXPECT_EQ(Now(), 500); }, Keys("<wait:300>x"));
+  RunBody([] { pc::Delay(500); EXPECT_EQ(pc::ReadKey(), 'x'); EXPECT_EQ(NowMs(), 500); }, Keys("<wait:300>x"));
 }
 
 TEST(HeadlessKeys, ExtendedKeyGivesZeroThenItsScanCode) {

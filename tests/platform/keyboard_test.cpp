@@ -9,6 +9,7 @@
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -56,6 +57,30 @@ TEST_F(Keyboard, ReadKeyWaitsPublishesAndNotesWhenItTookTheKey) {
   EXPECT_EQ(host_.publishes, 1);
   EXPECT_EQ(LastKeyTakenAt(), 250);
   EXPECT_THROW(ReadKey(), Halted);  // the host has no more keys
+}
+
+// Looking at an empty keyboard and nothing else: the third look in a row
+// waits for a key; anything done between two looks starts the count again.
+TEST_F(Keyboard, OnlyLookingAtAnEmptyKeyboardWaitsForAKey) {
+  host_.keys = {{'x', 45}, {'y', 21}};
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(host_.waits_for_keys, 0);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(host_.waits_for_keys, 1);
+  EXPECT_EQ(ReadKey(), 'x');
+
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_FALSE(KeyPressed());
+  Delay(10);
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_FALSE(KeyPressed());
+  Random(5);
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(host_.waits_for_keys, 1);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(host_.waits_for_keys, 2);
 }
 
 TEST_F(Keyboard, ReadKeyTrace) {

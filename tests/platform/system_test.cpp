@@ -164,9 +164,7 @@ TEST_F(System, RunTimeErrorReportBeforeTheBiosPathIsPrintedOnce) {
 // headless host: the report stands over the picture, reaches standard output
 // as its own line, and its number is the exit code.
 int FailingScoreWrite(host::Host& h) {
-  Boot(h);
-  int code = 0;
-  try {
+  return Run(h, [] {
     int16_t driver = 0, mode = 0;
     InitGraph(driver, mode, "");
     DirectVideo = false;
@@ -177,11 +175,7 @@ int FailingScoreWrite(host::Host& h) {
     Write(f, "12");
     WriteLn(f);
     Reset(f);
-  } catch (const Halted& halt) {
-    code = halt.code;
-  }
-  PowerOff();
-  return code;
+  });
 }
 
 TEST(RunTimeError, ReportOnTheHeadlessHost) {

@@ -1,9 +1,11 @@
 // The seam between the emulated PC and the real machine.
 //
-// The platform ring owns the PC's state (picture, text screen, keyboard buffer,
-// speaker) and talks to the outside world only through this interface. Two hosts
-// implement it: the SDL host (a real window, keyboard and sound card) and the
-// headless host (a machine clock that jumps, keys from a script).
+// The platform owns the PC's state (picture, text screen, keyboard buffer,
+// speaker) and talks to the outside world only through this interface, which
+// every host implements: the SDL host (a real window, keyboard and sound
+// card), the headless host (a machine clock that jumps, keys from a script).
+// The platform decides when the program waits and what for; a host only
+// carries out the wait it is asked for.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +41,8 @@ class Host {
   // generator (the headless host gives a fixed seed instead).
   virtual uint32_t ClockSeed() = 0;
 
-  // The platform clock, in milliseconds. Every wait of the program goes
-  // through this clock.
-  virtual double Now() = 0;
+  // The platform clock. Every wait of the program goes through this clock.
+  virtual double NowMs() = 0;
 
   // Switch the display to graphics. False when there is no display to show
   // anything on (the graphics start then fails).
@@ -56,20 +57,22 @@ class Host {
   virtual void ShowPicture(const uint8_t* pixels, uint8_t background) = 0;
   virtual void ShowText(const TextScreen& screen) = 0;
 
-  // Block until the clock reaches t. Key events that arrive meanwhile are
+  // Block until the clock reaches `ms`. Key events that arrive meanwhile are
   // handed to pc::PressKey.
-  virtual void SleepUntil(double t) = 0;
+  virtual void SleepUntilMs(double ms) = 0;
   // Block until right after the next vertical blank has been shown.
   virtual void WaitVerticalBlank() = 0;
-  // Hand waiting key events to pc::PressKey without blocking.
+  // Hand waiting key events to pc::PressKey. Never blocks.
   virtual void PollKeys() = 0;
-  // Block until at least one key event has been handed to pc::PressKey (or a
-  // request to quit has been made with pc::RequestQuit).
+  // Block until at least one key event has been handed to pc::PressKey, or a
+  // request to quit has been made with pc::RequestQuit. The platform asks
+  // for it when the program reads a key, and when it does nothing but look
+  // at an empty keyboard (a loop of KeyPressed).
   virtual void WaitForKeys() = 0;
 
-  // The speaker changed at clock time t: a square wave of hz, or silence
-  // when hz is 0.
-  virtual void Speaker(double t, double hz) = 0;
+  // The speaker changed at clock time `at_ms`: a square wave of `hz`, or
+  // silence when `hz` is 0.
+  virtual void Speaker(double at_ms, double hz) = 0;
 
   // The trace of platform calls (one JSON object per call), when the host
   // keeps one.

@@ -1,4 +1,4 @@
-#include "game/globals.h"
+#include "common/globals.h"
 
 int16_t PlayerX, EnemyX;
 int16_t Wind;
