@@ -12,4 +12,10 @@ namespace host {
 // blanks removed, in UTF-8, each ended by a line feed.
 std::string TextScreenLines(const TextScreen& screen);
 
+// The text screen as the VGA shows it: 8x16 cells, each glyph of the console
+// font in its foreground colour on its background colour (the blink bit left
+// out). Writes kTextRows * 16 rows of kScreenWidth palette indices.
+inline constexpr int kTextPictureHeight = kTextRows * 16;
+void TextScreenPixels(const TextScreen& screen, uint8_t* pixels);
+
 }  // namespace host

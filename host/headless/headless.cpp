@@ -11,7 +11,6 @@
 
 #include "host/text_output.h"
 #include "platform/cp852.h"
-#include "platform/fonts.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
 
@@ -57,24 +56,11 @@ class PendingFile {
   std::ofstream out_;
 };
 
-// The 80x25 text screen as the VGA shows it: 8x16 cells, the glyph in the
-// foreground colour on the background colour (the blink bit left out).
 Picture TextScreenPicture(const TextScreen& screen) {
   Picture picture;
-  picture.height = kTextRows * 16;
-  picture.pixels.assign(static_cast<size_t>(kScreenWidth) * picture.height, 0);
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int col = 0; col < kTextColumns; ++col) {
-      const TextCell& cell = screen.cells[row][col];
-      const uint8_t fg = cell.attr & 0x0F;
-      const uint8_t bg = (cell.attr >> 4) & 0x07;
-      for (int y = 0; y < 16; ++y) {
-        const uint8_t bits = pc::kFont8x16[cell.ch][y];
-        uint8_t* line = &picture.pixels[static_cast<size_t>(row * 16 + y) * kScreenWidth + col * 8];
-        for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? fg : bg;
-      }
-    }
-  }
+  picture.height = kTextPictureHeight;
+  picture.pixels.assign(static_cast<size_t>(kScreenWidth) * kTextPictureHeight, 0);
+  TextScreenPixels(screen, picture.pixels.data());
   return picture;
 }
 

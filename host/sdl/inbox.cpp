@@ -14,6 +14,15 @@ void Inbox::Quit() {
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
+    quit_ever_ = true;
+  }
+  arrived_.notify_all();
+}
+
+void Inbox::Click() {
+  {
+    std::lock_guard lock(mutex_);
+    clicked_ = true;
   }
   arrived_.notify_all();
 }
@@ -26,6 +35,7 @@ bool Inbox::Deliver() {
     keys.swap(keys_);
     quit = quit_;
     quit_ = false;
+    clicked_ = false;  // clicks mean nothing to the program
   }
   // The PC's buffer keeps the first 15 and drops the rest, as when keys come
   // faster than the program reads them.
@@ -36,7 +46,13 @@ bool Inbox::Deliver() {
 
 void Inbox::Wait() {
   std::unique_lock lock(mutex_);
-  arrived_.wait(lock, [this] { return !keys_.empty() || quit_; });
+  arrived_.wait(lock, [this] { return !keys_.empty() || quit_ || clicked_; });
+}
+
+void Inbox::WaitFor(double ms) {
+  std::unique_lock lock(mutex_);
+  arrived_.wait_for(lock, std::chrono::duration<double, std::milli>(ms),
+                    [this] { return !keys_.empty() || quit_ || clicked_; });
 }
 
 }  // namespace host::sdl
@@ -45,10 +61,16 @@ namespace host::sdl {
 
 bool Inbox::Discard() {
   std::lock_guard lock(mutex_);
-  const bool any = !keys_.empty() || quit_;
+  const bool any = !keys_.empty() || quit_ || clicked_;
   keys_.clear();
   quit_ = false;
+  clicked_ = false;
   return any;
+}
+
+bool Inbox::QuitEverRequested() {
+  std::lock_guard lock(mutex_);
+  return quit_ever_;
 }
 
 }  // namespace host::sdl

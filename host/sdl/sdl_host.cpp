@@ -8,6 +8,7 @@
 #include <csignal>
 #include <ctime>
 #include <optional>
+#include <vector>
 
 #include "host/sdl/audio.h"
 #include "host/sdl/clock.h"
@@ -20,6 +21,9 @@
 
 namespace host {
 namespace {
+
+// How long the window shows the final screen when there is no terminal.
+constexpr double kEndScreenMs = 3000;
 
 void WriteOut(const std::string& bytes) {
   size_t done = 0;
@@ -41,6 +45,9 @@ struct SdlHost::State {
   sdl::Speaker speaker;
   std::unique_ptr<sdl::Window> window;
   std::optional<TerminalScreen> screen;  // when standard output is a terminal
+  // Without a terminal the text screen is shown in the window: it stays
+  // open when graphics close, showing the text screen from then on.
+  bool text_in_window = false;
 };
 
 SdlHost::SdlHost(std::string title) : s_(std::make_unique<State>(std::move(title))) {
@@ -85,7 +92,11 @@ bool SdlHost::OpenDisplay() {
 }
 
 void SdlHost::CloseDisplay() {
-  s_->window.reset();
+  if (!s_->screen && s_->window && !s_->inbox.QuitEverRequested()) {
+    s_->text_in_window = true;
+  } else {
+    s_->window.reset();
+  }
   // The exit tune follows; the sound device is there before its first tone.
   s_->speaker.Open();
 }
@@ -96,6 +107,16 @@ void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background) {
 
 void SdlHost::ShowText(const TextScreen& screen) {
   if (s_->screen) WriteOut(s_->screen->Update(screen));
+  if (s_->text_in_window) ShowTextInWindow(screen);
+}
+
+// The text screen in the middle of the picture, black above and below, as
+// the 400 lines of the PC's text mode in a 640x480 frame.
+void SdlHost::ShowTextInWindow(const TextScreen& screen) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+  constexpr int kTop = (kScreenHeight - kTextPictureHeight) / 2;
+  TextScreenPixels(screen, pixels.data() + static_cast<size_t>(kTop) * kScreenWidth);
+  s_->window->Show(pixels.data(), 0);
 }
 
 void SdlHost::SleepUntilMs(double t) {
@@ -133,14 +154,24 @@ void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
     out += pc::ToUtf8(stdout_line.substr(0, end == std::string::npos ? 0 : end + 1)) + "\n";
   }
   WriteOut(out);
-  // A program that stopped with graphics open (a run-time error) leaves its
-  // last picture, the report painted over it, on the screen, as the PC did
-  // until the next program changed the mode: the window stays until the
-  // player presses a key or closes it.
-  if (s_->window) {
+  if (!s_->window) return;
+  if (s_->screen) {
+    // A program that stopped with graphics open (a run-time error) leaves its
+    // last picture, the report painted over it, on the screen, as the PC did
+    // until the next program changed the mode: the window stays until the
+    // player presses a key or closes it.
     while (!s_->inbox.Discard()) s_->inbox.Wait();
-    s_->window.reset();
+  } else {
+    // No terminal (started from the desktop's menu): the window shows what
+    // the PC's screen showed at the end, the farewell or an error report,
+    // until a key, a click, closing the window, or three seconds.
+    if (s_->text_in_window) ShowTextInWindow(screen);
+    const double until = NowMs() + kEndScreenMs;
+    while (!s_->inbox.Discard() && !s_->inbox.QuitEverRequested() && NowMs() < until) {
+      s_->inbox.WaitFor(until - NowMs());
+    }
   }
+  s_->window.reset();
 }
 
 }  // namespace host

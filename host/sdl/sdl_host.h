@@ -35,6 +35,8 @@ class SdlHost : public Host {
   void End(const TextScreen& screen, const std::string& stdout_line) override;
 
  private:
+  void ShowTextInWindow(const TextScreen& screen);
+
   struct State;
   std::unique_ptr<State> s_;
 };

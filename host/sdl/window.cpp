@@ -564,6 +564,9 @@ void Window::Handle(const SDL_Event& event) {
     case SDL_KEYUP:
       keys_.KeyUp();
       break;
+    case SDL_MOUSEBUTTONDOWN:
+      inbox_.Click();
+      break;
     case SDL_TEXTINPUT:
       for (const pc::KeyStroke& key : keys_.Text(event.text.text)) inbox_.Key(key);
       break;

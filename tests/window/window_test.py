@@ -335,6 +335,88 @@ def scenario_resize(session):
     expect_farewell(session, code, out, "the menu's k")
 
 
+BLACK, WHITE, GREY = bytes.fromhex("000000"), bytes.fromhex("FFFFFF"), bytes.fromhex("AAAAAA")
+TEXT_TOP = (HEIGHT - 400) // 2  # the 80x25 text screen's 400 rows, centred in the picture
+
+
+def farewell_colours(row, col):
+    """(foreground, background) of a cell of the farewell screen, from 0."""
+    in_box = 9 <= row <= 13 and 19 <= col <= 61
+    shadow = (10 <= row <= 13 and col == 62) or (row == 14 and 20 <= col <= 62)
+    if in_box or shadow:
+        return BLACK, GREY
+    return WHITE, BLACK
+
+
+def console_font(path):
+    """The glyphs (16 rows of 8 bits each) of a PSF1 console font by the
+    Unicode character each shows."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:2] == b"\x36\x04" and data[3] == 16 and data[2] & 2, f"{path} is not an 8x16 PSF1 font with Unicode")
+    count = 512 if data[2] & 1 else 256
+    glyphs = [data[4 + i * 16:4 + (i + 1) * 16] for i in range(count)]
+    font = {}
+    pos, glyph, in_sequence = 4 + count * 16, 0, False
+    while glyph < count:
+        code = int.from_bytes(data[pos:pos + 2], "little")
+        pos += 2
+        if code == 0xFFFF:
+            glyph, in_sequence = glyph + 1, False
+        elif code == 0xFFFE:
+            in_sequence = True
+        elif not in_sequence:
+            font.setdefault(chr(code), glyphs[glyph])
+    return font
+
+
+def text_screen_problems(picture, lines, colours, font):
+    """What is wrong with the 80x25 text screen shown in `picture` (8x16
+    cells, black above and below) for the characters `lines`, each cell in
+    its font glyph and `colours(row, col)`."""
+    problems = []
+    for y in list(range(TEXT_TOP)) + list(range(TEXT_TOP + 400, HEIGHT)):
+        if any(picture.at(x, y) != BLACK for x in range(WIDTH)):
+            problems.append(f"row {y} outside the text screen is not black")
+            break
+    for row in range(25):
+        for col in range(80):
+            line = lines[row] if row < len(lines) else ""
+            char = line[col] if col < len(line) else " "
+            fg, bg = colours(row, col)
+            glyph = font[char]
+            for y in range(16):
+                shown = [picture.at(col * 8 + x, TEXT_TOP + row * 16 + y) for x in range(8)]
+                if shown != [fg if glyph[y] & (0x80 >> x) else bg for x in range(8)]:
+                    problems.append(f"cell {col + 1},{row + 1} ({char!r}) differs in its row {y}")
+                    break
+    return problems
+
+
+def scenario_farewell(session):
+    """With standard output not a terminal (started from a menu), the window
+    shows the farewell screen after the program's end, the PC's 80x25 text
+    screen in its colours, until a click; standard output still gets it."""
+    lines = farewell(session).split("\n")
+    session.start_game()
+    wid = session.window()
+    x0, y0, _, _ = session.geometry(wid)
+    session.xdotool("key", "x")
+    time.sleep(0.5)
+    session.xdotool("key", "k")
+
+    def farewell_shown():
+        picture = session.picture_in(session.screenshot(), x0, y0, 2)
+        return picture if picture is not None and picture.at(WIDTH // 2, TEXT_TOP + 10 * 16 + 8) == GREY else None
+    picture = wait_for("the farewell in the window", farewell_shown)
+    problems = text_screen_problems(picture, lines, farewell_colours, console_font(session.args.font))
+    check(not problems, "the farewell in the window: " + "; ".join(problems[:5]))
+    check(session.game.poll() is None, "the game did not keep its window open for the farewell")
+    session.xdotool("mousemove", "--window", wid, "100", "100", "click", "1")
+    code, out, _ = session.finish_game()
+    expect_farewell(session, code, out, "the menu's k, then a click")
+
+
 def scenario_terminal(session):
     """In a terminal the farewell screen is drawn with colours, and the
     cursor is left on the line below it."""
@@ -396,6 +478,7 @@ SCENARIOS = {
     "signal": scenario_signal,
     "resize": scenario_resize,
     "terminal": scenario_terminal,
+    "farewell": scenario_farewell,
     "no_display": scenario_no_display,
 }
 
@@ -406,6 +489,7 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--replay", required=True)
     parser.add_argument("--edition", required=True)
+    parser.add_argument("--font", help="the 8x16 console font the game's fonts are made from (PSF)")
     args = parser.parse_args()
     needs_x = args.scenario != "no_display"
     missing = [tool for tool in (["Xvfb", "xdotool", "import", "convert"] if needs_x else [])
