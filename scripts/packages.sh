@@ -1,6 +1,14 @@
 # Installs the Debian packages the game and its tests need, where missing.
 # Sourced by play.sh and test.sh.
 
+# What the game alone needs (scripts/play.sh).
+PELTRAVONIX_PLAY_PACKAGES=(
+  build-essential cmake pkg-config
+  libsdl2-dev nlohmann-json3-dev  # JSON: the platform still writes its call trace with it
+  console-setup-linux
+)
+
+# Everything: the replay tools, tests, benchmarks, sanitizers, window tests.
 PELTRAVONIX_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev
