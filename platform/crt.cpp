@@ -101,11 +101,14 @@ void WriteText(std::string_view s) {
   for (char c : s) Output(static_cast<uint8_t>(c));
 }
 
-// A wait: the host shows the screen, waits, and the quit request is looked at.
+// A wait, which is a look at the keyboard: the host shows the screen, waits
+// (keys arrive meanwhile), and the quit request is looked at.
 template <typename Wait>
-void Pause(Wait wait) {
+void Pause(LookKind kind, Wait wait) {
   detail::Publish();
+  detail::BeginLook(kind);
   wait();
+  detail::EndLook();
   detail::CheckQuit();
 }
 
@@ -190,7 +193,7 @@ uint8_t ReadKey() {
     g_pending_scan.reset();
   } else {
     if (!detail::KeyWaiting()) {
-      Pause([] {
+      Pause(LookKind::KeyWait, [] {
         Host().PollKeys();
         detail::CheckQuit();
         while (!detail::KeyWaiting()) {
@@ -217,11 +220,13 @@ bool KeyPressed() {
   if (!waiting) {
     g_empty_looks = detail::Calls() == g_calls_after_empty_look ? g_empty_looks + 1 : 1;
     if (g_empty_looks >= 3) {
-      Pause([] { Host().WaitForKeys(); });
+      // A recording played back may have put its keys in already.
+      Pause(LookKind::KeyWait, [] {
+        if (!detail::KeyWaiting()) Host().WaitForKeys();
+      });
     } else {
-      Pause([] { Host().PollKeys(); });
-    }
-    waiting = detail::KeyWaiting();
+      Pause(LookKind::Poll, [] { Host().PollKeys(); });
+    }    waiting = detail::KeyWaiting();
   }
   if (detail::Tracing()) detail::Trace({{"t", start}, {"op", "KeyPressed"}, {"result", waiting}});
   if (!waiting) g_calls_after_empty_look = detail::Calls();
@@ -245,12 +250,12 @@ void NoSound() {
 void Delay(uint16_t ms) {
   if (detail::Tracing()) detail::Trace({{"op", "Delay"}, {"ms", ms}});
   if (ms == 0) return;
-  Pause([ms] { Host().SleepUntilMs(Host().NowMs() + ms); });
+  Pause(LookKind::Delay, [ms] { Host().SleepUntilMs(Host().NowMs() + ms); });
 }
 
 void WaitVerticalBlank() {
   if (detail::Tracing()) detail::Trace({{"op", "WaitRetrace"}});
-  Pause([] { Host().WaitVerticalBlank(); });
+  Pause(LookKind::Retrace, [] { Host().WaitVerticalBlank(); });
 }
 
 namespace detail {

@@ -118,17 +118,23 @@ KeyStroke TypedChar(uint8_t ch) {
   return KeyStroke{ch, 0};
 }
 
-void PressKey(KeyStroke key) {
-  if (g_count == kBufferKeys) return;
-  g_keys[(g_first + g_count) % kBufferKeys] = key;
-  ++g_count;
-}
+void PressKey(KeyStroke key) { detail::KeyFromHost(key); }
 
-void RequestQuit() { g_quit_requested = true; }
+void RequestQuit() {
+  g_quit_requested = true;
+  detail::QuitFromHost();
+}
 
 double LastKeyTakenAt() { return g_last_taken; }
 
 namespace detail {
+
+bool PushKey(KeyStroke key) {
+  if (g_count == kBufferKeys) return false;
+  g_keys[(g_first + g_count) % kBufferKeys] = key;
+  ++g_count;
+  return true;
+}
 
 std::optional<KeyStroke> TakeKey() {
   if (g_count == 0) return std::nullopt;

@@ -37,6 +37,7 @@ void Boot(host::Host& h) {
   detail::ResetCrt();
   detail::ResetKeyboard();
   detail::ResetSystem();
+  detail::StartRun();
 }
 
 // A program that stops with graphics open (a run-time error) leaves its
@@ -45,6 +46,7 @@ void Boot(host::Host& h) {
 void PowerOff() {
   if (g_host == nullptr) return;
   if (GraphicsOpen()) detail::Publish();
+  detail::EndRun();
   g_host->End(detail::Text(), g_stdout_line);
   g_host = nullptr;
 }

@@ -45,7 +45,7 @@ void Halt(int code) {
 void RunError(int code) { detail::RunErrorAt(code, 0); }
 
 void Randomize() {
-  const uint32_t seed = detail::CurrentHost().ClockSeed();
+  const uint32_t seed = detail::SeedTaken(detail::CurrentHost().ClockSeed());
   g_random_state = seed;
   if (detail::Tracing()) detail::Trace({{"op", "Randomize"}, {"result", seed}});
 }

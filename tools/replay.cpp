@@ -1,7 +1,9 @@
-// Replays the program on the headless host: keys from a script, a fixed seed,
-// machine time instead of real time. Prints what the program leaves on the
-// console and exits with its exit code, or 125 when it waits for a key the
-// script no longer has, or 124 when the time limit is reached.
+// Replays the program on the headless host: keys from a script and a fixed
+// seed, or a game recorded by the game's --record; machine time instead of
+// real time. Prints what the program leaves on the console and exits with its
+// exit code, or 125 when it waits for a key the script (or the recording) no
+// longer has, or 124 when the time limit is reached, or 65 when the program
+// did not do what its recording says.
 
 #include <CLI/CLI.hpp>
 
@@ -16,6 +18,8 @@
 
 #include "game/main.h"
 #include "host/headless/headless.h"
+#include "platform/recording.h"
+#include "screens/pacing.h"
 
 namespace {
 
@@ -24,6 +28,10 @@ namespace {
 constexpr int kUsage = 64;
 // An output file failed while the program ran.
 constexpr int kOutputFailed = 74;
+// The program played back did not follow its recording.
+constexpr int kNotAsRecorded = 65;
+// The headless host's stop when the program waits for a key it does not have.
+constexpr int kNoKeysLeft = 125;
 
 }  // namespace
 
@@ -54,6 +62,14 @@ int main(int argc, char** argv) {
           "MS"))
       ->capture_default_str();
   app.add_flag("--no-display", options.no_display, "No graphics adapter: the graphics start fails");
+  std::string play_path;
+  bool key_wait_shots = false;
+  CLI::Option* play = app.add_option("--play", play_path, "Play back the game recorded in FILE by the game's --record")
+                          ->excludes("--keys", "--seed");
+  app.add_flag("--key-wait-shots", key_wait_shots,
+               "With --play: save the picture at every wait for a key that the recording ends, as "
+               "look-N.png in the --shots folder (N: the look of the keys in the recording)")
+      ->needs(play);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -72,6 +88,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::HeadlessHost> host;
   try {
     host = std::make_unique<host::HeadlessHost>(options);
+    if (!play_path.empty()) {
+      host::HeadlessHost* shooter = key_wait_shots ? host.get() : nullptr;
+      pc::PlayBackRun(pc::LoadRecording(play_path, kEditionName), [shooter](uint64_t look) {
+        if (shooter != nullptr) shooter->TakeShot("look-" + std::to_string(look));
+      });
+    }
   } catch (const std::exception& e) {
     std::cerr << argv[0] << ": " << e.what() << '\n';
     return kUsage;
@@ -86,6 +108,17 @@ int main(int argc, char** argv) {
     return kOutputFailed;
   }
   std::cout << host->Output() << std::flush;
+
+  if (!play_path.empty()) {
+    if (const std::optional<std::string> mismatch = pc::PlaybackMismatch()) {
+      std::cerr << argv[0] << ": " << play_path << ": the program did not do what was recorded, at " << *mismatch
+                << '\n';
+      return kNotAsRecorded;
+    }
+    if (code == kNoKeysLeft) {
+      std::cerr << argv[0] << ": " << play_path << ": the recording ends while the program waits for a key\n";
+    }
+  }
 
   for (const host::ScriptItem& item : script) {
     if (item.kind == host::ScriptItem::Shot && !host->Shots().contains(item.name)) {

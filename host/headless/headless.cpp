@@ -208,6 +208,8 @@ void HeadlessHost::End(const TextScreen& screen, const std::string& stdout_line)
   }
 }
 
+void HeadlessHost::TakeShot(const std::string& name) { s_->TakeShot(name); }
+
 const Picture& HeadlessHost::Displayed() const { return s_->displayed; }
 const std::map<std::string, Picture>& HeadlessHost::Shots() const { return s_->shots; }
 const std::vector<SpeakerChange>& HeadlessHost::SpeakerChanges() const { return s_->speaker; }

@@ -83,7 +83,10 @@ class HeadlessHost : public Host {
 
   // What the run left.
   const Picture& Displayed() const;                       // the picture last published
-  const std::map<std::string, Picture>& Shots() const;     // by <shot:NAME>
+  const std::map<std::string, Picture>& Shots() const;     // by <shot:NAME> and TakeShot
+  // Keeps what is displayed now as the shot NAME (saved as NAME.png when
+  // there is a shots folder), as <shot:NAME> does.
+  void TakeShot(const std::string& name);
   const std::vector<SpeakerChange>& SpeakerChanges() const;
   const std::vector<nlohmann::json>& TraceCalls() const;   // when keep_trace
   const std::string& Output() const;                       // what the program printed at its end

@@ -6,8 +6,10 @@
 
 #include "game/main.h"
 #include "host/sdl/options.h"
+#include "host/sdl/recording_file.h"
 #include "host/sdl/sdl_host.h"
 #include "common/pacing.h"
+#include "platform/recording.h"
 
 int main(int argc, char** argv) {
   const std::string program = std::string("peltravonix-") + kEditionName;
@@ -26,6 +28,16 @@ int main(int argc, char** argv) {
     std::cout << "PELTRAVONIX " << kEditionName << '\n';
     return 0;
   }
+  // Both files are named from the folder the game was started in.
+  try {
+    if (!options.play_path.empty()) pc::PlayBackRun(pc::LoadRecording(options.play_path, kEditionName));
+    if (!options.record_path.empty()) {
+      pc::RecordRun(kEditionName, host::sdl::OpenRecordingFile(options.record_path, program));
+    }
+  } catch (const std::exception& e) {
+    std::cerr << program << ": " << e.what() << '\n';
+    return host::sdl::kUsageExit;
+  }
   if (options.data_home) {
     try {
       host::sdl::EnterFolder(host::sdl::DataHomePath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
@@ -35,5 +47,11 @@ int main(int argc, char** argv) {
     }
   }
   host::SdlHost host(std::string("PELTRAVONIX ") + kEditionName);
-  return RunProgram(host);
+  const int code = RunProgram(host);
+  if (!options.play_path.empty()) {
+    if (const auto mismatch = pc::PlaybackMismatch()) {
+      std::cerr << program << ": " << options.play_path << ": the game did not go as recorded, at " << *mismatch << '\n';
+    }
+  }
+  return code;
 }

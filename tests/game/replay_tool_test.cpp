@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/recording.h"
+#include "screens/pacing.h"
 #include "tests/game/testing.h"
 
 #ifndef PELTRAVONIX_REPLAY_TOOL
@@ -229,6 +231,88 @@ TEST(ReplayTool, HelpNamesTheOptions) {
   for (const char* option : {"--seed", "--keys", "--shots", "--trace", "--wav", "--limit", "--no-display"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
+}
+
+// A recording, as the game's --record writes it, of a run here with `keys`.
+std::string Recorded(const std::string& keys, uint32_t seed) {
+  std::string text;
+  pc::RecordRun(kEditionName, [&text](const std::string& line) { text += line; });
+  testing_support::RunGame(keys, seed);
+  return text;
+}
+
+void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(ReplayTool, PlaysARecordingAsTheGameRanIt) {
+  TempDir dir;
+  const std::string keys = "xsa<up><space> <space> <down><space> <space>";
+  Write(dir.path() / "game.rec", Recorded(keys, 31));
+  const ToolRun played = Replay(dir.path(), {"--play", "game.rec", "--trace", "played.jsonl"});
+  const ToolRun scripted = Replay(dir.path(), {"--keys", keys, "--seed", "31", "--trace", "scripted.jsonl"});
+  EXPECT_EQ(played.status, 125);
+  EXPECT_EQ(played.out, scripted.out);
+  EXPECT_EQ(played.err, PELTRAVONIX_REPLAY_TOOL ": game.rec: the recording ends while the program waits for a key\n");
+  EXPECT_EQ(ReadAll(dir.path() / "played.jsonl"), ReadAll(dir.path() / "scripted.jsonl"));
+
+  // The picture at every wait for a key that the recording answers.
+  fs::create_directory(dir.path() / "shots");
+  EXPECT_EQ(Replay(dir.path(), {"--play", "game.rec", "--shots", "shots", "--key-wait-shots"}).status, 125);
+  std::vector<std::string> expected;
+  for (const pc::RecordedEvent& e : pc::LoadRecording((dir.path() / "game.rec").string(), kEditionName).events) {
+    const std::string name = "look-" + std::to_string(e.look) + ".png";
+    if (e.look_kind == pc::LookKind::KeyWait && (expected.empty() || expected.back() != name)) expected.push_back(name);
+  }
+  std::vector<std::string> shots;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "shots")) shots.push_back(entry.path().filename());
+  std::sort(shots.begin(), shots.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shots, expected);
+  // Every key but the title's, which the title's poll takes.
+  EXPECT_EQ(expected.size(), 8u);
+}
+
+TEST(ReplayTool, RefusesARecordingItCannotPlayWith64) {
+  const std::string other = kEdition101 ? "1.0" : "1.01";
+  const std::string good = Recorded("xk", 1);
+  const std::string body = good.substr(good.find("seed"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"PELTRAVONIX recording 1\nedition " + other + "\n" + body,
+       "game.rec: recorded by edition " + other + "; this is edition " + kEditionName},
+      {"PELTRAVONIX recording 2\nedition " + std::string(kEditionName) + "\n" + body,
+       "game.rec: a recording of version 2; this program plays version 1"},
+      {"3\r\n5\r\n", "game.rec: not a PELTRAVONIX recording"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(message);
+    TempDir dir;
+    Write(dir.path() / "game.rec", text);
+    const ToolRun run = Replay(dir.path(), {"--play", "game.rec", "--trace", "t.jsonl"});
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, PELTRAVONIX_REPLAY_TOOL ": " + message + "\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "t.jsonl"));
+  }
+  TempDir dir;
+  Write(dir.path() / "game.rec", good);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--play", "missing.rec"}, std::vector<std::string>{"--play", "."},
+        std::vector<std::string>{"--play", "game.rec", "--keys", "x"},
+        std::vector<std::string>{"--play", "game.rec", "--seed", "3"}, std::vector<std::string>{"--key-wait-shots"}}) {
+    const ToolRun run = Replay(dir.path(), args);
+    EXPECT_EQ(run.status, 64) << args[0] << " " << args.back();
+    EXPECT_NE(run.err, "");
+  }
+  EXPECT_EQ(Replay(dir.path(), {"--play", "game.rec"}).status, 0);
+}
+
+TEST(ReplayTool, APlaybackThatDepartsFromItsRecordingEndsWith65) {
+  TempDir dir;
+  std::string text = Recorded("xsa<space> <space> k", 5);
+  text.replace(text.find("seed 5"), 6, "seed 6");
+  Write(dir.path() / "game.rec", text);
+  const ToolRun run = Replay(dir.path(), {"--play", "game.rec"});
+  EXPECT_EQ(run.status, 65);
+  EXPECT_NE(run.err.find("game.rec: the program did not do what was recorded, at look "), std::string::npos) << run.err;
 }
 
 }  // namespace
