@@ -11,7 +11,7 @@
 #include <iterator>
 #include <utility>
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/machine.h"
 

@@ -19,7 +19,7 @@
 #include "game/main.h"
 #include "host/headless/headless.h"
 #include "platform/recording.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "game/main.h"
 #include "host/headless/headless.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/recording.h"
-#include "screens/pacing.h"
+#include "common/pacing.h"
 #include "tests/game/testing.h"
 
 #ifndef PELTRAVONIX_REPLAY_TOOL
