@@ -11,64 +11,115 @@
 namespace host::sdl {
 namespace {
 
-// Silence this long lets the lead be set again without anyone hearing it.
-constexpr int64_t kResetGap = SpeakerFeed::kRate / 5;
 // The device's own buffers: a change is heard this long after it was rendered.
-constexpr int64_t kDeviceDelay = 5 * SpeakerFeed::kBufferSamples;
+constexpr int64_t kDeviceDelay = SpeakerFeed::kRate / 20;
+constexpr double kSamplesPerMs = SpeakerFeed::kRate / 1000.0;
+// The fitted line needs this many callbacks before its pace is believed.
+constexpr size_t kFitTrusted = 64;
+// The longest the game's speaker sounds without a silence: the title tune.
+constexpr double kLongestSoundMs = 950;
+// A card is not believed to be more than this far off the clock.
+constexpr double kMostDrift = 0.03;
 
 }  // namespace
 
 void SpeakerFeed::Add(double t, double hz) {
-  std::lock_guard lock(mutex_);
-  incoming_.push_back({t, hz});
-  idle_ = false;
+  const size_t tail = tail_.load();
+  if (tail - head_.load() == kQueue) return;
+  queue_[tail % kQueue] = {t, hz};
+  tail_.store(tail + 1);
 }
 
-int64_t SpeakerFeed::SampleAt(double t) const {
-  return anchor_sample_ + std::llround((t - anchor_time_) * kRate / 1000);
-}
-
-void SpeakerFeed::Fill(int16_t* out, int n, double now) {
-  {
-    std::lock_guard lock(mutex_);
-    pending_.insert(pending_.end(), incoming_.begin(), incoming_.end());
-    incoming_.clear();
+void SpeakerFeed::Follow(double now, int64_t start, int n) {
+  fit_now_[fit_next_] = now;
+  fit_start_[fit_next_] = start;
+  fit_next_ = (fit_next_ + 1) % kFitPoints;
+  fit_count_ = std::min(fit_count_ + 1, kFitPoints);
+  last_now_ = now;
+  last_start_ = start;
+  // Least squares through the callbacks, counted from the last one: the
+  // card's pace once there are enough of them (it outlasts a pause), and
+  // where it stands by that pace.
+  const auto count = static_cast<double>(fit_count_);
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < fit_count_; ++i) {
+    const double x = fit_now_[i] - now, y = static_cast<double>(fit_start_[i] - start);
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
   }
+  if (fit_count_ >= kFitTrusted) {
+    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
+    pace_ = std::clamp(slope, kSamplesPerMs * (1 - kMostDrift), kSamplesPerMs * (1 + kMostDrift));
+    pace_known_ = true;
+  }
+  fit_base_ = (sy - pace_ * sx) / count;
+  // Until the line has enough callbacks, half a callback is allowed for
+  // their unevenness at least.
+  double uneven = fit_count_ < kFitTrusted ? n / 2.0 : kSamplesPerMs;
+  for (size_t i = 0; i < fit_count_; ++i) {
+    const double x = fit_now_[i] - now, y = static_cast<double>(fit_start_[i] - start);
+    uneven = std::max(uneven, std::fabs(y - fit_base_ - pace_ * x));
+  }
+  // A callback, its unevenness and a millisecond besides; for a card that
+  // runs fast, what it gains over the longest unbroken sound.
+  const double gain = pace_known_ ? std::max(0.0, pace_ - kSamplesPerMs) * kLongestSoundMs : 0;
+  lead_ = n + uneven + kSamplesPerMs + gain;
+}
+
+double SpeakerFeed::CardAt(double t) const {
+  return static_cast<double>(last_start_) + fit_base_ + pace_ * (t - last_now_);
+}
+
+int64_t SpeakerFeed::Place(const Change& change, int64_t start) const {
+  const int64_t position = synth_.Position();
+  const int64_t wanted = std::llround(CardAt(change.t) + lead_);
+  if (last_change_ == kNever) return std::max(wanted, start);
+  const int64_t planned = last_change_ + std::llround((change.t - last_time_) * kSamplesPerMs);
+  // While a tone sounds, a change that comes too late for its sample takes
+  // the first one left.
+  if (sounding_) return std::max(planned, position);
+  // An off followed at once by the next tone: no gap between them, unless
+  // the tone came too late for its sample.
+  if (planned <= last_change_) return std::max(planned, position);
+  // A short silence keeps at least half its length; after a long one (and
+  // a rest of the device) the tune goes where the card wants it.
+  int64_t earliest = position;
+  if (planned - last_change_ < kRestAfter) earliest = std::max(earliest, last_change_ + (planned - last_change_ + 1) / 2);
+  return std::max(wanted, earliest);
+}
+
+bool SpeakerFeed::Fill(int16_t* out, int n, double now) {
+  if (!Empty()) played_out_ = false;
   const int64_t start = synth_.Position();
-  if (!anchored_) {
-    anchor_time_ = now;
-    anchor_sample_ = start + kLeadSamples;
-    anchored_ = true;
+  if (resting_) {
+    // The device may have been paused: where the card stands is found
+    // afresh; its pace is kept.
+    fit_count_ = 0;
+    fit_next_ = 0;
+    resting_ = false;
   }
-  if (!sounding_) {
-    const int64_t drift = std::llabs(SampleAt(now) - start - kLeadSamples);
-    if (!pending_.empty() && SampleAt(pending_.front().t) < start) {
-      anchor_time_ = pending_.front().t;
-      anchor_sample_ = start;
-    } else if (pending_.empty() && drift > kBufferSamples / 2 && start - last_change_ >= kResetGap) {
-      anchor_time_ = now;
-      anchor_sample_ = start + kLeadSamples;
-    }
-  }
-
+  Follow(now, start, n);
   const int64_t end = start + n;
   int16_t* p = out;
-  size_t done = 0;
-  for (; done < pending_.size(); ++done) {
-    // While a tone sounds a change that comes too late for its sample takes
-    // the first one left.
-    const int64_t at = std::max(SampleAt(pending_[done].t), synth_.Position());
+  while (!Empty()) {
+    const size_t head = head_.load();
+    const Change change = queue_[head % kQueue];
+    const int64_t at = Place(change, start);
     if (at >= end) break;
     p += synth_.RenderUntil(at, p, static_cast<size_t>(out + n - p));
-    synth_.SetPitch(pending_[done].hz);
-    sounding_ = pending_[done].hz > 0;
+    synth_.SetPitch(change.hz);
+    sounding_ = change.hz > 0;
     last_change_ = at;
+    last_time_ = change.t;
+    head_.store(head + 1);
   }
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
   synth_.RenderUntil(end, p, static_cast<size_t>(out + n - p));
-
-  std::lock_guard lock(mutex_);
-  idle_ = incoming_.empty() && pending_.empty() && !sounding_ && end - last_change_ >= kDeviceDelay;
+  const bool quiet = Empty() && !sounding_;
+  played_out_ = quiet && end - last_change_ >= kDeviceDelay;
+  resting_ = quiet && pace_known_ && end - last_change_ >= kRestAfter;
+  return resting_;
 }
 
 void Speaker::Open() {
@@ -114,7 +165,9 @@ void Speaker::Close() {
 }
 
 void Speaker::Change(double t, double hz) {
-  if (!failed_) feed_.Add(t, hz);
+  if (failed_) return;
+  feed_.Add(t, hz);
+  if (paused_.exchange(false)) SDL_PauseAudioDevice(device_, 0);
 }
 
 void Speaker::Drain() {
@@ -123,8 +176,15 @@ void Speaker::Drain() {
   while (!feed_.Idle() && ClockMs() < limit) SleepUntilMs(ClockMs() + 5);
 }
 
+// Pausing from the callback takes no lock: SDL holds the device's own while
+// it calls back. A change made meanwhile finds the device paused and goes on
+// with it, or is seen here and goes on at once.
 void Speaker::Callback(void* self, Uint8* stream, int bytes) {
-  static_cast<Speaker*>(self)->feed_.Fill(reinterpret_cast<int16_t*>(stream), bytes / 2, ClockMs());
+  auto& speaker = *static_cast<Speaker*>(self);
+  if (!speaker.feed_.Fill(reinterpret_cast<int16_t*>(stream), bytes / 2, ClockMs())) return;
+  speaker.paused_ = true;
+  SDL_PauseAudioDevice(speaker.device_, 1);
+  if (!speaker.feed_.Empty() && speaker.paused_.exchange(false)) SDL_PauseAudioDevice(speaker.device_, 0);
 }
 
 }  // namespace host::sdl

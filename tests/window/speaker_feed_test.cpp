@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -25,10 +27,12 @@ struct Tune {
   std::vector<Tone> tones;
 };
 
-// The sound card: callback k comes at first + k * 10 ms * pace, plus a
-// jitter; before each, the program has made every change whose time has
-// come. Returns the samples.
-std::vector<int16_t> Play(const std::vector<Tune>& tunes, double first, double pace, double jitter, int callbacks) {
+// The sound card: callback k comes at first + k * (a callback's length) *
+// pace, plus a jitter, until clock time `ms`; before each, the program
+// has made every change whose time has come. As SDL does, a paused device
+// keeps playing silence without calling back, until the next change.
+// Returns the samples.
+std::vector<int16_t> Play(const std::vector<Tune>& tunes, double first, double pace, double jitter, double ms) {
   std::vector<std::pair<double, double>> changes;
   for (const Tune& tune : tunes) {
     double t = tune.at;
@@ -39,16 +43,19 @@ std::vector<int16_t> Play(const std::vector<Tune>& tunes, double first, double p
     changes.push_back({t, 0});
   }
   SpeakerFeed feed;
+  const int callbacks = static_cast<int>((ms - first) * kRate / 1000 / kBuffer / pace);
   std::vector<int16_t> out(static_cast<size_t>(callbacks) * kBuffer);
   size_t made = 0;
+  bool paused = false;
   for (int k = 0; k < callbacks; ++k) {
     // An uneven but repeatable jitter within +-jitter.
-    const double now = first + k * 10.0 * pace + jitter * std::sin(k * 2.3);
+    const double now = first + k * kBuffer * 1000.0 / kRate * pace + jitter * std::sin(k * 2.3);
     while (made < changes.size() && changes[made].first <= now) {
       feed.Add(changes[made].first, changes[made].second);
+      paused = false;
       ++made;
     }
-    feed.Fill(&out[static_cast<size_t>(k) * kBuffer], kBuffer, now);
+    if (!paused) paused = feed.Fill(&out[static_cast<size_t>(k) * kBuffer], kBuffer, now);
   }
   return out;
 }
@@ -84,7 +91,7 @@ const std::vector<Tone> kHitSound = {{900, 70}, {0, 0}, {900, 50}, {0, 0}, {800,
 
 TEST(SpeakerFeed, UnevenCallbacksKeepEveryToneExactAndSoon) {
   const std::vector<Tune> tunes = {{100, kBeep}, {300, kExitTune}, {900, kBeep}, {1200, kHitSound}};
-  const std::vector<int16_t> out = Play(tunes, 0, 1.0, 3.0, 200);
+  const std::vector<int16_t> out = Play(tunes, 0, 1.0, 3.0, 2000);
   size_t from = 0;
   for (const Tune& tune : tunes) {
     const size_t start = ExpectTune(out, from, tune.tones);
@@ -98,7 +105,7 @@ TEST(SpeakerFeed, UnevenCallbacksKeepEveryToneExactAndSoon) {
 TEST(SpeakerFeed, ADeviceOpenedLateStartsTheTuneLateButWhole) {
   // The title tune began 107 ms before the device gave its first callback.
   const std::vector<Tune> tunes = {{50, {{800, 100}, {700, 90}, {780, 40}}}};
-  const std::vector<int16_t> out = Play(tunes, 157, 1.0, 0.5, 60);
+  const std::vector<int16_t> out = Play(tunes, 157, 1.0, 0.5, 600);
   size_t from = 0;
   EXPECT_EQ(ExpectTune(out, from, tunes[0].tones), 0u) << "the tune starts on the device's first sample";
 }
@@ -109,7 +116,7 @@ TEST(SpeakerFeed, ASoundCardClockOfItsOwnIsFollowedInThePauses) {
   for (double pace : {1.01, 0.99}) {
     std::vector<Tune> tunes;
     for (int i = 1; i <= 28; ++i) tunes.push_back({i * 700.0, i % 4 == 0 ? kExitTune : kBeep});
-    const std::vector<int16_t> out = Play(tunes, 0, pace, 1.0, 2100);
+    const std::vector<int16_t> out = Play(tunes, 0, pace, 1.0, 21000);
     size_t from = 0;
     for (const Tune& tune : tunes) {
       const size_t start = ExpectTune(out, from, tune.tones);
@@ -119,6 +126,83 @@ TEST(SpeakerFeed, ASoundCardClockOfItsOwnIsFollowedInThePauses) {
       EXPECT_LT(late, 30) << "pace " << pace << ", tune at " << tune.at;
     }
   }
+}
+
+// The game's densest sounds, over a minute, on cards 1 % and 2 % fast and
+// slow with uneven callbacks: the computer's aim display (a beep every 30 ms
+// or 22 ms), the title tune (920 ms without a break), the hit sound (its
+// offs followed at once by the next tone) and single beeps, some after
+// pauses long enough for the device to rest. Every tone keeps its length to
+// the sample and starts within 30 ms of its call, however long the sound
+// has run.
+TEST(SpeakerFeed, DenseSoundNeverDrifts) {
+  std::vector<Tune> tunes;
+  std::vector<Tone> title = {{800, 100}, {700, 90}, {780, 40}};
+  for (int i = 78; i >= 10; --i) title.push_back({10.0 * i, 10});
+  double t = 100;
+  for (int round = 0; t < 55000; ++round) {
+    for (int i = 0; i < 40; ++i, t += round % 2 == 0 ? 30 : 22) tunes.push_back({t, {{900.0 - 10 * i, 20}}});
+    tunes.push_back({t += 50, title});
+    t += 1000;
+    tunes.push_back({t, kHitSound});
+    t += 300;
+    tunes.push_back({t, kBeep});
+    t += round % 3 == 0 ? 1500 : 400;
+  }
+  for (double pace : {1.01, 0.99, 1.02, 0.98}) {
+    const std::vector<int16_t> out = Play(tunes, 0, pace, 1.5, t + 500);
+    size_t from = 0;
+    double latest = 0;
+    for (const Tune& tune : tunes) {
+      const size_t start = ExpectTune(out, from, tune.tones);
+      if (testing::Test::HasFailure()) return;
+      // Each tone, heard where the card plays its first sample (sample i at
+      // i / 48 ms of the card's own clock), against the time it was asked for.
+      double asked = tune.at, sample = static_cast<double>(start);
+      for (const Tone& tone : tune.tones) {
+        const double late = sample * 1000 / kRate * pace - asked;
+        latest = std::max(latest, late);
+        EXPECT_GT(late, 0) << "pace " << pace << ", tune at " << tune.at;
+        EXPECT_LT(late, 30) << "pace " << pace << ", tune at " << tune.at << ", tone at " << asked;
+        asked += tone.ms;
+        sample += tone.ms * kRate / 1000.0;
+      }
+    }
+    std::printf("pace %.2f: %zu tunes, latest tone %.1f ms after its call\n", pace, tunes.size(), latest);
+  }
+}
+
+// After a long silence the device may rest; the first change afterwards
+// wakes it and is played as if it had never stopped.
+TEST(SpeakerFeed, RestsInALongSilenceAndWakesForTheNextTone) {
+  SpeakerFeed feed;
+  std::vector<int16_t> out(kBuffer);
+  double now = 0;
+  const double period = kBuffer * 1000.0 / kRate;
+  feed.Add(now, 500);
+  feed.Add(now + 20, 0);
+  int callbacks = 0;
+  while (!feed.Fill(out.data(), kBuffer, now) && callbacks < 1000) {
+    now += period;
+    ++callbacks;
+  }
+  EXPECT_GE(callbacks * period, 1000) << "rests only after a second of silence";
+  EXPECT_LT(callbacks * period, 1100);
+  EXPECT_TRUE(feed.Idle());
+  // Three seconds paused, then a beep: the card calls back again from the
+  // next callback on.
+  now += 3000;
+  feed.Add(now, 900);
+  feed.Add(now + 20, 0);
+  std::vector<int16_t> played;
+  for (int k = 0; k < 20; ++k) {
+    now += period;
+    feed.Fill(out.data(), kBuffer, now);
+    played.insert(played.end(), out.begin(), out.end());
+  }
+  size_t from = 0;
+  const size_t start = ExpectTune(played, from, kBeep);
+  EXPECT_LT(static_cast<double>(start) * 1000 / kRate + period, 30) << "the beep starts soon after its call";
 }
 
 TEST(SpeakerFeed, IdleOnceEverythingHasPlayedOut) {
