@@ -11,6 +11,7 @@ test is skipped) when one of them is missing.
 
 import argparse
 import ctypes
+import gzip
 import os
 import pty
 import re
@@ -349,10 +350,12 @@ def farewell_colours(row, col):
 
 
 def console_font(path):
-    """The glyphs (16 rows of 8 bits each) of a PSF1 console font by the
-    Unicode character each shows."""
+    """The glyphs (16 rows of 8 bits each) of a PSF1 console font (gzipped
+    when its name ends in .gz) by the Unicode character each shows."""
     with open(path, "rb") as f:
         data = f.read()
+    if path.endswith(".gz"):
+        data = gzip.decompress(data)
     check(data[:2] == b"\x36\x04" and data[3] == 16 and data[2] & 2, f"{path} is not an 8x16 PSF1 font with Unicode")
     count = 512 if data[2] & 1 else 256
     glyphs = [data[4 + i * 16:4 + (i + 1) * 16] for i in range(count)]
