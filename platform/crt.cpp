@@ -34,6 +34,22 @@ constexpr uint32_t kTimerHz = 1193181;
 
 host::Host& Host() { return detail::CurrentHost(); }
 
+// The program's own time: where its waits have brought it. Each Delay ends
+// at its deadline counted from the one before, so the work done between
+// delays (drawing, publishing the picture, a sleep that woke a little late)
+// takes nothing from the next one, and a tone lasts exactly its delays;
+// speaker changes are stamped with it. A program that has fallen further
+// behind than this, or has waited for a key or a vertical blank, goes on
+// from the clock's time.
+double g_timeline = 0;
+constexpr double kBehindMs = 10;
+
+double ProgramTime() {
+  const double now = Host().NowMs();
+  if (now - g_timeline > kBehindMs) g_timeline = now;
+  return g_timeline;
+}
+
 // Console output goes into the picture while graphics are shown through the
 // BIOS path, and into the text screen otherwise.
 bool OverGraphics() { return GraphicsOpen() && !DirectVideo; }
@@ -103,11 +119,14 @@ void WriteText(std::string_view s) {
 
 // A wait, which is a look at the keyboard: the host shows the screen, waits
 // (keys arrive meanwhile), and the quit request is looked at.
+// A wait for a key or a vertical blank ends when something outside says
+// so: the program's time goes on from there.
 template <typename Wait>
 void Pause(LookKind kind, Wait wait) {
   detail::Publish();
   detail::BeginLook(kind);
   wait();
+  if (kind == LookKind::KeyWait || kind == LookKind::Retrace) g_timeline = Host().NowMs();
   detail::EndLook();
   detail::CheckQuit();
 }
@@ -239,18 +258,20 @@ void Sound(uint16_t hz) {
   if (detail::Tracing()) detail::Trace({{"op", "Sound"}, {"hz", hz}});
   if (hz <= 18) return;
   const uint32_t divisor = kTimerHz / hz;
-  Host().Speaker(Host().NowMs(), static_cast<double>(kTimerHz) / divisor);
+  Host().Speaker(ProgramTime(), static_cast<double>(kTimerHz) / divisor);
 }
 
 void NoSound() {
   if (detail::Tracing()) detail::Trace({{"op", "NoSound"}});
-  Host().Speaker(Host().NowMs(), 0);
+  Host().Speaker(ProgramTime(), 0);
 }
 
 void Delay(uint16_t ms) {
   if (detail::Tracing()) detail::Trace({{"op", "Delay"}, {"ms", ms}});
   if (ms == 0) return;
-  Pause(LookKind::Delay, [ms] { Host().SleepUntilMs(Host().NowMs() + ms); });
+  const double deadline = ProgramTime() + ms;
+  g_timeline = deadline;
+  Pause(LookKind::Delay, [deadline] { Host().SleepUntilMs(deadline); });
 }
 
 void WaitVerticalBlank() {
@@ -271,6 +292,7 @@ void ResetCrt() {
   g_pending_scan.reset();
   g_empty_looks = 0;
   g_calls_after_empty_look = 0;
+  g_timeline = 0;
 }
 
 const host::TextScreen& Text() { return g_screen; }
