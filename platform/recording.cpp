@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "platform/host.h"
@@ -69,10 +73,45 @@ void EnterDueEvents() {
   }
 }
 
+// Where the standard library has no floating-point to_chars and from_chars
+// (emscripten's, for the web build), times go through printf and strtod.
+#if defined(__cpp_lib_to_chars)
+constexpr bool kFloatCharconv = true;
+#else
+constexpr bool kFloatCharconv = false;
+#endif
+
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& n) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-  return error == std::errc() && end == text.data() + text.size();
+  if constexpr (std::is_floating_point_v<Number> && !kFloatCharconv) {
+    // As from_chars reads it: no blanks or plus sign in front, no hexadecimal.
+    const std::string s(text);
+    if (s.empty() || s[0] == '+' || std::isspace(static_cast<unsigned char>(s[0])) ||
+        s.find_first_of("xX") != std::string::npos) {
+      return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    n = std::strtod(s.c_str(), &end);
+    return errno == 0 && end == s.c_str() + s.size();
+  } else {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return error == std::errc() && end == text.data() + text.size();
+  }
+}
+
+// The fewest digits that read back as the same number.
+std::string ShortestText(double v) {
+  char t[32];
+#if defined(__cpp_lib_to_chars)
+  const auto written = std::to_chars(t, t + sizeof t, v);
+  return std::string(t, written.ptr);
+#else
+  for (int precision = 1;; ++precision) {
+    std::snprintf(t, sizeof t, "%.*g", precision, v);
+    if (precision >= 17 || std::strtod(t, nullptr) == v) return t;
+  }
+#endif
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -90,10 +129,8 @@ std::vector<std::string_view> Words(std::string_view line) {
 
 // The time is written in the fewest digits that read back as the same number.
 std::string RecordingLine(const RecordedEvent& event) {
-  char t[32];
-  const auto written = std::to_chars(t, t + sizeof t, event.t);
   std::string text = std::string(kEventNames[event.kind]) + " " + std::to_string(event.look) + " " +
-                     kLookNames[static_cast<int>(event.look_kind)] + " " + std::string(t, written.ptr);
+                     kLookNames[static_cast<int>(event.look_kind)] + " " + ShortestText(event.t);
   if (event.kind != RecordedEvent::Quit) text += " " + std::to_string(event.key.ch) + " " + std::to_string(event.key.scan);
   return text + "\n";
 }
