@@ -16,7 +16,10 @@ PELTRAVONIX_PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils
+  emscripten chromium nodejs
 )
+# npm comes with some builds of nodejs; Debian's is a package of its own.
+command -v npm >/dev/null 2>&1 || PELTRAVONIX_PACKAGES+=(npm)
 
 install_missing_packages() {
   local missing=()

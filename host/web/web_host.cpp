@@ -1,0 +1,159 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/text_output.h"
+#include "host/web/keys.h"
+#include "platform/cp852.h"
+#include "platform/keyboard.h"
+#include "platform/palette.h"
+
+// The page script's side of the host: Module.host (page/peltravonix.js).
+// clang-format off
+EM_JS(double, web_now, (), { return Module.host.now(); });
+EM_JS(uint32_t, web_seed, (), { return Module.host.seed(); });
+EM_JS(int, web_open_display, (), { return Module.host.openDisplay() ? 1 : 0; });
+EM_JS(void, web_present, (const uint8_t* rgba, int bytes), {
+  Module.host.present(HEAPU8.subarray(rgba, rgba + bytes));
+});
+EM_ASYNC_JS(void, web_sleep_until, (double t), { await Module.host.sleepUntil(t); });
+EM_ASYNC_JS(void, web_next_frame, (), { await Module.host.nextFrame(); });
+EM_ASYNC_JS(void, web_wait_keys, (), { await Module.host.waitKeys(); });
+EM_JS(int, web_audio_rate, (), { return Module.host.audioRate(); });
+EM_JS(void, web_play, (const int16_t* samples, int n, double first), {
+  Module.host.play(HEAP16.subarray(samples >> 1, (samples >> 1) + n), first);
+});
+EM_JS(void, web_speaker, (double t, double hz), { Module.host.speaker(t, hz); });
+EM_JS(void, web_keep_files, (), { Module.host.keepFiles(); });
+EM_JS(void, web_end, (const char* report, const uint8_t* cells, int bytes), {
+  Module.host.end(UTF8ToString(report), HEAPU8.subarray(cells, cells + bytes));
+});
+// clang-format on
+
+namespace host::web {
+namespace {
+
+// Rows above the text screen when it stands in the 640x480 picture: the
+// 400 rows of the text mode centred in the 4:3 frame.
+constexpr int kTextTop = (kScreenHeight - kTextPictureHeight) / 2;
+constexpr size_t kPixels = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+// Samples rendered at a time.
+constexpr size_t kChunk = 4096;
+
+}  // namespace
+
+uint32_t WebHost::ClockSeed() { return web_seed(); }
+
+double WebHost::NowMs() { return web_now(); }
+
+bool WebHost::OpenDisplay() { return web_open_display() != 0; }
+
+void WebHost::CloseDisplay() {}
+
+void WebHost::ShowPicture(const uint8_t* pixels, uint8_t background) {
+  std::vector<uint8_t> values(pixels, pixels + kPixels);
+  Present(values, background);
+}
+
+void WebHost::ShowText(const TextScreen& screen) {
+  std::vector<uint8_t> values(kPixels, 0);
+  TextScreenPixels(screen, values.data() + kTextTop * kScreenWidth);
+  Present(values, 0);
+}
+
+void WebHost::Present(const std::vector<uint8_t>& values, uint8_t background) {
+  if (background == shown_background_ && values == shown_) return;
+  uint32_t shown[16];
+  for (int v = 0; v < 16; ++v) {
+    const uint32_t rgb = pc::kPalette[v == 0 ? background & 0x0F : v];
+    // R, G, B, A in memory order.
+    shown[v] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+  }
+  rgba_.resize(kPixels * 4);
+  for (size_t i = 0; i < kPixels; ++i) std::memcpy(&rgba_[i * 4], &shown[values[i] & 0x0F], 4);
+  web_present(rgba_.data(), static_cast<int>(rgba_.size()));
+  shown_ = values;
+  shown_background_ = background;
+}
+
+// The speaker holds its pitch for the whole sleep, so its sound up to the
+// wake-up is known now and goes to the page ahead of time.
+void WebHost::SleepUntilMs(double ms) {
+  RenderSound(ms);
+  web_keep_files();
+  web_sleep_until(ms);
+}
+
+void WebHost::WaitVerticalBlank() {
+  RenderSound(NowMs());
+  web_next_frame();
+}
+
+// Keys reach the platform from the page's key events, which the browser
+// delivers while the program waits.
+void WebHost::PollKeys() {}
+
+void WebHost::WaitForKeys() {
+  RenderSound(NowMs());
+  web_keep_files();
+  web_wait_keys();
+}
+
+void WebHost::Speaker(double at_ms, double hz) {
+  web_speaker(at_ms, hz);
+  RenderSound(at_ms);
+  synth_->SetPitch(hz);
+  pitch_ = hz;
+}
+
+// Silence is not sent: the page plays nothing where nothing arrives.
+void WebHost::RenderSound(double ms) {
+  if (!synth_) synth_.emplace(web_audio_rate());
+  const int64_t end = synth_->SampleAt(ms);
+  samples_.resize(kChunk);
+  while (synth_->Position() < end) {
+    const int64_t first = synth_->Position();
+    const size_t n = synth_->RenderUntil(end, samples_.data(), kChunk);
+    if (pitch_ != 0) web_play(samples_.data(), static_cast<int>(n), static_cast<double>(first));
+  }
+}
+
+// The final text screen goes to the page as 2000 cells of character and
+// attribute. A program that stopped with graphics open leaves its last
+// picture, the report painted over it, as the PC did; the page keeps it.
+void WebHost::End(const TextScreen& screen, const std::string& stdout_line) {
+  RenderSound(NowMs());
+  web_keep_files();
+  if (stdout_line.empty()) ShowText(screen);
+  std::vector<uint8_t> cells;
+  cells.reserve(kTextRows * kTextColumns * 2);
+  for (const auto& row : screen.cells) {
+    for (const TextCell& cell : row) {
+      cells.push_back(cell.ch);
+      cells.push_back(cell.attr);
+    }
+  }
+  const size_t end = stdout_line.find_last_not_of("\r\n");
+  const std::string report = pc::ToUtf8(stdout_line.substr(0, end == std::string::npos ? 0 : end + 1));
+  web_end(report.c_str(), cells.data(), static_cast<int>(cells.size()));
+}
+
+}  // namespace host::web
+
+// The page's key events: 0 the browser's, 1 kept from the browser, 2 a
+// keystroke (character in bits 8-15, scan code in bits 16-23), 3 full screen.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key(const char* key, int mods) {
+  const host::web::KeyAction action = host::web::TranslateKey(key, mods);
+  switch (action.kind) {
+    case host::web::KeyAction::Browser: return 0;
+    case host::web::KeyAction::Ignored: return 1;
+    case host::web::KeyAction::Key:
+      pc::PressKey(action.key);
+      return 2 | action.key.ch << 8 | action.key.scan << 16;
+    case host::web::KeyAction::ToggleFullScreen: return 3;
+  }
+  return 1;
+}

@@ -1,0 +1,53 @@
+// The browser host: the game in a tab of a web browser, compiled to
+// WebAssembly. The picture goes to the page's canvas, keys come from the
+// page's key events, the speaker is rendered by the platform's synthesiser
+// and played through Web Audio, and the current directory lives in the
+// browser's own storage.
+//
+// The program runs on the page's only thread. Its waits hand the thread back
+// to the browser (Asyncify) until a timer, the next animation frame or a key
+// brings it back; the page script (page/peltravonix.js) does the waiting and
+// the drawing, this host decides what to ask of it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/synth.h"
+
+namespace host::web {
+
+class WebHost : public Host {
+ public:
+  uint32_t ClockSeed() override;
+  double NowMs() override;
+  bool OpenDisplay() override;
+  void CloseDisplay() override;
+  void ShowPicture(const uint8_t* pixels, uint8_t background) override;
+  void ShowText(const TextScreen& screen) override;
+  void SleepUntilMs(double ms) override;
+  void WaitVerticalBlank() override;
+  void PollKeys() override;
+  void WaitForKeys() override;
+  void Speaker(double at_ms, double hz) override;
+  void End(const TextScreen& screen, const std::string& stdout_line) override;
+
+ private:
+  // The picture in the canvas's colours (RGBA bytes) to the page, unless it
+  // is what the page already shows.
+  void Present(const std::vector<uint8_t>& values, uint8_t background);
+  // The speaker's sound up to clock time `ms` to the page.
+  void RenderSound(double ms);
+
+  std::vector<uint8_t> shown_;  // pixel values now on the canvas (640x480)
+  int shown_background_ = -1;   // -1: nothing shown yet
+  std::vector<uint8_t> rgba_;
+  std::optional<pc::SpeakerSynth> synth_;
+  double pitch_ = 0;          // the speaker now
+  std::vector<int16_t> samples_;
+};
+
+}  // namespace host::web

@@ -1,0 +1,252 @@
+// The web build played in headless Chromium as a player would: the screens
+// pixel for pixel against the replay tool's shots for the same seed and keys,
+// the keyboard, a short game whose score survives a reload, the score file's
+// download and upload, the farewell text screen cell by cell, the sound
+// against the synthesiser, no canvas, and no error in the browser's console.
+//   node web_test.mjs --edition E --site DIR --replay TOOL --render TOOL --chromium EXE --work DIR
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, sleep, until, watchErrors } from './browser.mjs';
+import { readIndexedPng } from './png.mjs';
+import { serve } from '../../host/web/serve.mjs';
+
+const options = {};
+for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+for (const name of ['edition', 'site', 'replay', 'render', 'chromium', 'work']) {
+  if (!options[name]) { console.error(`web_test.mjs: --${name} is missing`); process.exit(64); }
+}
+const { edition, work } = options;
+const SEED = 1;
+const W = 640, H = 480;
+
+let failures = 0;
+function check(ok, what) {
+  if (!ok) { failures++; console.log(`FAIL ${what}`); } else console.log(`ok   ${what}`);
+}
+
+// The replay tool of the edition in a fresh folder: its shots by name and
+// what it left there.
+function replay(name, keys, files = {}) {
+  const dir = join(work, name);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  for (const [file, bytes] of Object.entries(files)) writeFileSync(join(dir, file), bytes);
+  const output = execFileSync(options.replay, ['--seed', String(SEED), '--keys', keys, '--shots', dir], { cwd: dir });
+  const shots = {};
+  for (const f of readdirSync(dir)) if (f.endsWith('.png')) shots[f.slice(0, -4)] = readIndexedPng(join(dir, f));
+  return { dir, output: output.toString('utf8'), shots };
+}
+
+// The canvas as 0xRRGGBB values.
+async function canvasPixels(page) {
+  const rgba = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+  });
+  return fromRgba(rgba);
+}
+function fromRgba(rgba) {
+  const out = new Uint32Array(rgba.length / 4);
+  for (let i = 0; i < out.length; i++) out[i] = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
+  return out;
+}
+function samePicture(shown, shot, what) {
+  if (!shot) { check(false, `${what}: the replay tool made no shot`); return; }
+  let differ = 0, first = -1;
+  for (let i = 0; i < W * H; i++) if (shown[i] !== shot.pixels[i]) { differ++; if (first < 0) first = i; }
+  check(shot.width === W && shot.height === H && differ === 0,
+    `${what}: the page shows the replay tool's shot` +
+    (differ ? ` (${differ} pixels differ, first at ${first % W},${Math.floor(first / W)})` : ''));
+}
+
+// Presses a key once the program waits for one, then waits until it waits again.
+async function type(page, key) {
+  await until(page, () => window.peltravonix.waitingForKey, `the program waiting before ${key}`);
+  await page.keyboard.press(key);
+  await until(page, () => window.peltravonix.waitingForKey || window.peltravonix.exitCode !== null,
+    `the program waiting after ${key}`);
+}
+
+const server = await serve(options.site);
+const base = `http://127.0.0.1:${server.address().port}/?edition=${edition}&seed=${SEED}&test`;
+const browser = await launch(options.chromium);
+const errors = [];
+async function open(url = base) {
+  const page = await browser.newPage();
+  watchErrors(page, errors);
+  await page.setViewport({ width: 1000, height: 800 });
+  await page.goto(url);
+  return page;
+}
+
+try {
+  rmSync(work, { recursive: true, force: true });
+  mkdirSync(work, { recursive: true });
+
+  // One game: the title, the menu, the difficulty, the battlefield, a round
+  // with two hits, the round-end screen, the score table, the menu again.
+  const first = replay('first', `<shot:title>x<shot:menu>s<shot:difficulty>a<shot:battlefield><space>x<space>x<shot:roundend>k<shot:table>xxk`);
+  const page = await open();
+  check(await page.title() === `PELTRAVONIX ${edition}`, 'the page is titled with the name and the edition');
+  await until(page, () => window.peltravonix.firstPresents.length > 0, 'the first picture');
+  samePicture(fromRgba(await page.evaluate(() => window.peltravonix.firstPresents[0])), first.shots.title, 'title');
+  // No click first: the keys reach the game as soon as the page is there.
+  await page.keyboard.press('x');
+  await until(page, () => window.peltravonix.waitingForKey, 'the menu');
+  samePicture(await canvasPixels(page), first.shots.menu, 'menu');
+  await type(page, 's');
+  samePicture(await canvasPixels(page), first.shots.difficulty, 'difficulty');
+  await type(page, 'a');
+  samePicture(await canvasPixels(page), first.shots.battlefield, 'battlefield');
+  for (const key of ['Space', 'x', 'Space', 'x']) await type(page, key);
+  samePicture(await canvasPixels(page), first.shots.roundend, 'round end');
+  await type(page, 'k');
+  samePicture(await canvasPixels(page), first.shots.table, 'score table');
+  await type(page, 'x');
+  await type(page, 'x');
+  const stored = readFileSync(join(first.dir, 'wyniki.ini'));
+  check(Buffer.from(await page.evaluate(() => window.peltravonix.scoreFile())).equals(stored),
+    `the score file holds what the replay tool wrote (${JSON.stringify(stored.toString('latin1'))})`);
+
+  // The sound so far against the synthesiser's own rendering of the same
+  // speaker changes, sample for sample.
+  const sound = await page.evaluate(() => ({ speaker: window.peltravonix.speaker, samples: window.peltravonix.samples }));
+  const lastChunk = sound.samples[sound.samples.length - 1];
+  const endSample = lastChunk.first + lastChunk.data.length;
+  const changes = `${(endSample * 1000) / 48000}\n` + sound.speaker.map(([t, hz]) => `${t} ${hz}`).join('\n') + '\n';
+  const wav = join(work, 'page-sound.wav');
+  execFileSync(options.render, [wav], { input: changes });
+  const expected = new Int16Array(readFileSync(wav).buffer.slice(44));
+  const heard = new Int16Array(endSample);
+  for (const { first: at, data } of sound.samples) heard.set(data, at);
+  let differ = 0;
+  for (let i = 0; i < endSample; i++) if (heard[i] !== expected[i]) differ++;
+  const tones = sound.speaker.filter(([, hz]) => hz > 0).length;
+  check(tones > 20 && expected.length === endSample && differ === 0,
+    `the page played the synthesiser's samples for its ${tones} tones (${differ} of ${endSample} samples differ)`);
+
+  // The farewell: the text screen cell by cell, on the canvas as in the cells.
+  await type(page, 'k');
+  await until(page, () => window.peltravonix.exitCode !== null, 'the end of the program');
+  check(await page.evaluate(() => window.peltravonix.exitCode) === 0, 'the program ends with exit code 0');
+  const rows = await page.evaluate(() => window.peltravonix.textRows());
+  const printed = first.output.split('\n');
+  let wrong = 0;
+  for (let r = 0; r < 25; r++) if (rows[r].trimEnd() !== (printed[r] || '')) wrong++;
+  check(wrong === 0, `the farewell's 25 rows are the replay tool's (${wrong} differ)`);
+  const cells = await page.evaluate(() => window.peltravonix.cells);
+  const box = (r, c) => (r >= 10 && r <= 14 && c >= 20 && c <= 62) || (r >= 11 && r <= 14 && c === 63) ||
+    (r === 15 && c >= 21 && c <= 63);
+  let badAttr = 0;
+  for (let r = 1; r <= 25; r++) for (let c = 1; c <= 80; c++) {
+    if (cells[((r - 1) * 80 + (c - 1)) * 2 + 1] !== (box(r, c) ? 0x70 : 0x0F)) badAttr++;
+  }
+  check(badAttr === 0, `the farewell's colours: white on black, the box black on light grey (${badAttr} cells differ)`);
+  const shown = await canvasPixels(page);
+  const palette = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
+  let badCells = 0;
+  for (let r = 0; r < 25; r++) for (let c = 0; c < 80; c++) {
+    const attr = cells[(r * 80 + c) * 2 + 1], ch = cells[(r * 80 + c) * 2];
+    const fg = palette[attr & 15], bg = palette[(attr >> 4) & 7];
+    const seen = new Set();
+    for (let y = 0; y < 16; y++) for (let x = 0; x < 8; x++) seen.add(shown[(40 + r * 16 + y) * W + c * 8 + x]);
+    const allowed = [...seen].every((v) => v === fg || v === bg);
+    const shaded = ch !== 177 || (seen.has(fg) && seen.has(bg));
+    if (!allowed || !shaded) badCells++;
+  }
+  check(badCells === 0, `the canvas shows each of the 2000 cells in its two colours (${badCells} differ)`);
+  check(await page.$eval('#again', (b) => !b.hidden), 'a button offers to start again');
+
+  // Reloaded, the browser still holds the score: the next game's table has both.
+  await page.keyboard.press('Enter');
+  await page.waitForNavigation();
+  await until(page, () => window.peltravonix.firstPresents.length > 0, 'the first picture after the reload');
+  const second = replay('second', 'xsa<space>x<space>xk<shot:table>xxk', { 'wyniki.ini': stored });
+  await page.keyboard.press('x');
+  for (const key of ['s', 'a', 'Space', 'x', 'Space', 'x', 'k']) await type(page, key);
+  samePicture(await canvasPixels(page), second.shots.table, 'score table after a reload');
+
+  // Download and upload, byte for byte.
+  const downloads = join(work, 'downloads');
+  mkdirSync(downloads, { recursive: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.click('#download');
+  const downloaded = join(downloads, 'wyniki.ini');
+  for (let i = 0; i < 200 && !existsSync(downloaded); i++) await sleep(20);
+  check(existsSync(downloaded) && readFileSync(downloaded).equals(readFileSync(join(second.dir, 'wyniki.ini'))),
+    'the score file downloads byte for byte');
+  const upload = join(work, 'upload.ini');
+  const uploaded = Buffer.from('5\r\n12\r\n7\r\n\x1a junk', 'latin1');
+  writeFileSync(upload, uploaded);
+  page.once('dialog', (d) => d.accept());
+  await (await page.$('#upload')).uploadFile(upload);
+  await until(page, () => document.getElementById('status').textContent.startsWith('Wczytano'), 'the upload');
+  check(Buffer.from(await page.evaluate(() => window.peltravonix.scoreFile())).equals(uploaded),
+    'an uploaded score file is stored byte for byte');
+  await page.close();
+
+  // The keyboard: the one keystroke table behind the browser's key values;
+  // the game's keys kept from the page, the browser's shortcuts left to it.
+  const keys = await open();
+  await until(keys, () => window.peltravonix.waitingForKey !== undefined && window.peltravonix.firstPresents.length > 0, 'the page');
+  const table = [
+    // key, modifiers, keystroke or null (the browser's)
+    ['s', {}, [0x73, 31]], ['S', { shiftKey: true }, [0x53, 31]], ['ą', {}, [0xA5, 0]],
+    ['Ł', { shiftKey: true }, [0x9D, 0]], ['ż', { altKey: true, altGraph: true }, [0xBE, 0]],
+    [' ', {}, [32, 57]], ['ArrowUp', {}, [0, 72]], ['PageDown', {}, [0, 81]],
+    ['ArrowLeft', { ctrlKey: true }, [0, 115]], ['x', { altKey: true }, [0, 45]], ['F1', {}, [0, 59]],
+    ['F5', {}, null], ['r', { ctrlKey: true }, null], ['w', { ctrlKey: true }, null], ['Tab', { ctrlKey: true }, null],
+  ];
+  const results = await keys.evaluate((table) => table.map(([key, mods]) => {
+    const before = window.peltravonix.keys.length;
+    const e = new KeyboardEvent('keydown', { key, cancelable: true, bubbles: true, ...mods });
+    if (mods.altGraph) Object.defineProperty(e, 'getModifierState', { value: (m) => m === 'AltGraph' });
+    document.body.dispatchEvent(e);
+    const got = window.peltravonix.keys.slice(before);
+    return { prevented: e.defaultPrevented, got: got.length ? got[0] : null };
+  }), table);
+  table.forEach(([key, mods, want], i) => {
+    const { prevented, got } = results[i];
+    const name = `${Object.keys(mods).join('+')}${Object.keys(mods).length ? '+' : ''}${key}`;
+    if (want) check(prevented && got && got[0] === want[0] && got[1] === want[1], `key ${name} gives ${want} (got ${got})`);
+    else check(!prevented && got === null, `key ${name} stays the browser's`);
+  });
+  // A Polish letter typed on the keyboard itself.
+  const typed = await keys.createCDPSession();
+  await typed.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'ę', text: 'ę' });
+  await typed.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'ę' });
+  const last = await keys.evaluate(() => window.peltravonix.keys.at(-1));
+  check(last && last[0] === 0xA9, `the letter ę typed gives its code page 852 byte 0xA9 (got ${last})`);
+  for (const key of ['ArrowDown', 'PageDown', 'Space', 'End']) await keys.keyboard.press(key);
+  check(await keys.evaluate(() => window.scrollY === 0 && document.scrollingElement.scrollTop === 0),
+    'the game keys do not scroll the page');
+  await keys.close();
+
+  // No canvas to draw on: error 1 on the text screen, shown as text.
+  const bare = await browser.newPage();
+  watchErrors(bare, errors);
+  await bare.evaluateOnNewDocument(() => { HTMLCanvasElement.prototype.getContext = () => null; });
+  await bare.goto(base);
+  await until(bare, () => window.peltravonix.exitCode !== null, 'the end without a canvas');
+  const text = await bare.$eval('#text', (t) => (t.hidden ? '' : t.textContent));
+  const code = await bare.evaluate(() => window.peltravonix.exitCode);
+  const line = text.split('\n')[0].trimEnd();
+  const noDisplay = spawnSync(options.replay, ['--no-display']);
+  check(line === 'błąd nr. 1:brak karty graficznej' && noDisplay.stdout.toString() === line + '\n' &&
+    code === noDisplay.status,
+    `without a canvas the page shows error 1 and ends as the replay tool without a display does (${JSON.stringify(line)}, ${code})`);
+  await bare.close();
+
+  check(errors.length === 0, `no error in the browser's console${errors.length ? ': ' + errors.join('; ') : ''}`);
+} catch (e) {
+  failures++;
+  console.log(`FAIL ${e.stack || e}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(failures ? `${failures} failed` : 'all passed');
+process.exit(failures ? 1 : 0);
