@@ -29,9 +29,9 @@ class Screen {
 
 // Stripes of every colour, so no value dominates.
 void BusyPicture() {
-  for (int i = 0; i < 480; ++i) {
-    pc::SetColor(i % 16);
-    pc::Line(0, i, 639, 479 - i);
+  for (int16_t i = 0; i < 480; ++i) {
+    pc::SetColor(static_cast<uint16_t>(i % 16));
+    pc::Line(0, i, 639, static_cast<int16_t>(479 - i));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/cp852.h"
+#include "platform/utf8.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,9 @@
 // Code page 852 (Latin-2 for the PC) and its conversion to and from UTF-8.
 #include "platform/cp852.h"
 
+#include <optional>
+
+#include "platform/utf8.h"
 
 namespace pc {
 
@@ -57,68 +60,6 @@ const char32_t kCp852ToUnicode[256] = {
     0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0,
 };
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-namespace {
-
-// Decodes one UTF-8 character at `i` and moves past it; a malformed sequence
-// gives -1 and moves one byte on.
-long NextCodePoint(std::string_view s, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  int extra;
-  char32_t cp;
-  char32_t min;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return -1;
-  }
-  if (i + extra >= s.size()) {
-    ++i;
-    return -1;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return -1;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return -1;
-  }
-  i += extra + 1;
-  return static_cast<long>(cp);
-}
-
-}  // namespace
-
 int Cp852Byte(char32_t cp) {
   if (cp < 0x80) return static_cast<int>(cp);
   // The letters and signs first, then the control-code glyphs, so that a code
@@ -137,8 +78,8 @@ std::string ToCp852(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const long cp = NextCodePoint(utf8, i);
-    const int b = cp < 0 ? -1 : Cp852Byte(static_cast<char32_t>(cp));
+    const std::optional<char32_t> cp = NextCodePoint(utf8, i);
+    const int b = cp ? Cp852Byte(*cp) : -1;
     out += b < 0 ? '?' : static_cast<char>(b);
   }
   return out;

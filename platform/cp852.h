@@ -15,8 +15,6 @@ extern const char32_t kCp852ToUnicode[256];
 std::string ToCp852(std::string_view utf8);
 // Code page 852 bytes to UTF-8, for anything that leaves the program.
 std::string ToUtf8(std::string_view cp852);
-// Appends one code point to `out` in UTF-8.
-void AppendUtf8(std::string& out, char32_t cp);
 // The code page 852 byte of one code point, or -1.
 int Cp852Byte(char32_t cp);
 

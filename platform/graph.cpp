@@ -114,7 +114,7 @@ void Fill(int x, int y, uint8_t border, uint8_t fill) {
   if (!OnScreen(x, y) || At(x, y) == border) return;
   g.seen.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
   const auto open = [border](int px, int py) {
-    const int i = py * kWidth + px;
+    const auto i = static_cast<std::size_t>(py * kWidth + px);
     return !g.seen[i] && g.pixels[i] != border;
   };
   std::vector<std::pair<int, int>> todo{{x, y}};
@@ -126,7 +126,7 @@ void Fill(int x, int y, uint8_t border, uint8_t fill) {
     while (left > 0 && open(left - 1, sy)) --left;
     while (right < kWidth - 1 && open(right + 1, sy)) ++right;
     for (int px = left; px <= right; ++px) {
-      g.seen[sy * kWidth + px] = 1;
+      g.seen[static_cast<std::size_t>(sy * kWidth + px)] = 1;
       At(px, sy) = fill;
     }
     for (const int ny : {sy - 1, sy + 1}) {
@@ -351,7 +351,7 @@ void PutImage(int16_t x, int16_t y, const void* block, uint16_t mode) {
   }
 }
 
-uint8_t GetPixel(int16_t x, int16_t y) { return OnScreen(x, y) ? At(x, y) : 0; }
+uint8_t GetPixel(int x, int y) { return OnScreen(x, y) ? At(x, y) : 0; }
 int16_t GetX() { return g.state.x; }
 int16_t GetY() { return g.state.y; }
 const DrawingState& CurrentDrawingState() { return g.state; }
@@ -385,7 +385,7 @@ void ScrollPicture(int top_row, int bottom_row, int left_col, int right_col) {
   if (right_col > kWidth / 8 - 1) right_col = kWidth / 8 - 1;
   if (top_row > bottom_row || left_col > right_col) return;
   const int left = left_col * 8;
-  const int width = (right_col - left_col + 1) * 8;
+  const auto width = static_cast<std::size_t>(right_col - left_col + 1) * 8;
   for (int y = top_row * 16; y < bottom_row * 16; ++y) std::memcpy(&At(left, y), &At(left, y + 16), width);
   for (int y = bottom_row * 16; y < bottom_row * 16 + 16; ++y) std::memset(&At(left, y), 0, width);
 }

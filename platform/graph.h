@@ -42,7 +42,7 @@ void GetImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* block);
 void PutImage(int16_t x, int16_t y, const void* block, uint16_t mode);
 
 // Reading the state back (hosts and tests).
-uint8_t GetPixel(int16_t x, int16_t y);  // 0 outside the screen
+uint8_t GetPixel(int x, int y);  // 0 outside the screen
 int16_t GetX();
 int16_t GetY();
 

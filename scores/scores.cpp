@@ -62,7 +62,7 @@ void ReadScoreLines() {
       continue;
     }
     if (i == kTableSize + 1) {
-      for (int k = 0; k < kTableSize; ++k) lowest[k] = ScoreTextValue(ScoreLines[k + 1]);
+      for (size_t k = 0; k < lowest.size(); ++k) lowest[k] = ScoreTextValue(ScoreLines[k + 1]);
       std::make_heap(lowest.begin(), lowest.end(), std::greater<>());
       ++i;
     }
@@ -75,7 +75,7 @@ void ReadScoreLines() {
     }
   }
   if (i > kTableSize + 1)
-    for (int k = 0; k < kTableSize; ++k) ScoreLines[k + 1] = Str(lowest[k]);
+    for (size_t k = 0; k < lowest.size(); ++k) ScoreLines[k + 1] = Str(lowest[k]);
 }
 
 // Ascending, by exchange passes of neighbours until a pass exchanges nothing.

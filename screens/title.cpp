@@ -39,7 +39,7 @@ void TitleScreen() {
   TitleTune();
 
   do {
-    int16_t y = Random(465);
+    int16_t y = static_cast<int16_t>(Random(465));
     int16_t p = 1;
     int16_t e = 625;
     // They meet once, at x = 313 on step 312. On step 625 the player's

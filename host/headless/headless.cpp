@@ -59,7 +59,7 @@ class PendingFile {
 Picture TextScreenPicture(const TextScreen& screen) {
   Picture picture;
   picture.height = kTextPictureHeight;
-  picture.pixels.assign(static_cast<size_t>(kScreenWidth) * kTextPictureHeight, 0);
+  picture.pixels.assign(static_cast<size_t>(kScreenWidth * kTextPictureHeight), 0);
   TextScreenPixels(screen, picture.pixels.data());
   return picture;
 }

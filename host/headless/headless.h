@@ -37,7 +37,7 @@ struct Picture {
   int height = kScreenHeight;   // rows; a shot of the 80x25 text screen has 400
   // The palette colour shown at (x, y): the pixel value, or `background` where it is 0.
   uint8_t Shown(int x, int y) const;
-  uint8_t Value(int x, int y) const { return pixels[y * kScreenWidth + x]; }
+  uint8_t Value(int x, int y) const { return pixels[static_cast<size_t>(y * kScreenWidth + x)]; }
 };
 
 struct SpeakerChange {

@@ -1,6 +1,7 @@
 // The key script: what the player types, written as text.
 
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "host/headless/headless.h"
 #include "platform/cp852.h"
 #include "platform/keyboard.h"
+#include "platform/utf8.h"
 
 namespace host {
 
@@ -21,24 +23,6 @@ std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-// One UTF-8 character starting at script[i]; advances i past it. Nothing for
-// a malformed sequence.
-bool DecodeUtf8(const std::string& script, size_t& i, char32_t& cp) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(script[k]); };
-  const unsigned char lead = byte(i);
-  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > script.size()) return false;
-  cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += length;
-  return true;
 }
 
 ScriptItem Item(ScriptItem::Kind kind) {
@@ -152,8 +136,9 @@ std::vector<ScriptItem> ParseKeyScript(const std::string& script) {
       }
       continue;
     }
-    char32_t cp;
-    if (!DecodeUtf8(script, i, cp)) Refuse(at, "not valid UTF-8");
+    const std::optional<char32_t> decoded = pc::NextCodePoint(script, i);
+    if (!decoded) Refuse(at, "not valid UTF-8");
+    const char32_t cp = *decoded;
     if (cp < 0x20 || cp == 0x7F) Refuse(at, "control character " + std::to_string(cp) + " (use a named key)");
     const int byte = pc::Cp852Byte(cp);
     if (byte < 0) Refuse(at, "'" + script.substr(at, i - at) + "' is not a character of code page 852");

@@ -18,7 +18,7 @@
 namespace host {
 
 void SavePng(const Picture& picture, const std::string& path) {
-  if (picture.pixels.size() != static_cast<size_t>(kScreenWidth) * picture.height) {
+  if (picture.pixels.size() != static_cast<size_t>(kScreenWidth * picture.height)) {
     throw std::runtime_error("cannot save " + path + ": nothing has been shown");
   }
   // The palette as displayed: value 0 shows the background colour.

@@ -1,8 +1,10 @@
 #include "host/sdl/keys.h"
 
 #include <optional>
+#include <string_view>
 
 #include "platform/cp852.h"
+#include "platform/utf8.h"
 
 namespace host::sdl {
 namespace {
@@ -50,20 +52,6 @@ std::optional<pc::NamedKey> NamedKeyOf(SDL_Scancode scan, bool num_lock) {
   return std::nullopt;
 }
 
-// The next code point of UTF-8 text; malformed bytes are skipped.
-char32_t NextCodePoint(const unsigned char*& p) {
-  while (*p != 0) {
-    const unsigned char b = *p++;
-    if (b < 0x80) return b;
-    int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-    if (more < 0) continue;
-    char32_t cp = b & (0x3F >> more);
-    for (; more > 0 && (*p & 0xC0) == 0x80; --more) cp = (cp << 6) | (*p++ & 0x3F);
-    if (more == 0) return cp;
-  }
-  return 0;
-}
-
 }  // namespace
 
 KeyAction KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat) {
@@ -98,9 +86,11 @@ std::vector<pc::KeyStroke> KeyTranslator::Text(const char* utf8) {
     text_taken_ = false;
     return keys;
   }
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (const char32_t cp = NextCodePoint(p)) {
-    const int byte = pc::Cp852Byte(cp);
+  // Malformed bytes are skipped.
+  const std::string_view text(utf8);
+  for (size_t i = 0; i < text.size();) {
+    const std::optional<char32_t> cp = pc::NextCodePoint(text, i);
+    const int byte = cp ? pc::Cp852Byte(*cp) : -1;
     if (byte >= 32 && byte != 127) keys.push_back(pc::TypedChar(static_cast<uint8_t>(byte)));
   }
   return keys;

@@ -128,10 +128,10 @@ class SurfacePresenter : public Presenter {
       if (surface_ == nullptr) return;
       area_ = PictureArea(surface_->w, surface_->h);
       // The window pixel at column x shows picture column cols_[x], and so for rows.
-      cols_.resize(area_.w);
-      for (int x = 0; x < area_.w; ++x) cols_[x] = x * kScreenWidth / area_.w;
-      rows_.resize(area_.h);
-      for (int y = 0; y < area_.h; ++y) rows_[y] = y * kScreenHeight / area_.h;
+      cols_.resize(static_cast<size_t>(area_.w));
+      for (size_t x = 0; x < cols_.size(); ++x) cols_[x] = static_cast<int>(x) * kScreenWidth / area_.w;
+      rows_.resize(static_cast<size_t>(area_.h));
+      for (size_t y = 0; y < rows_.size(); ++y) rows_[y] = static_cast<int>(y) * kScreenHeight / area_.h;
       SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
       dirty = kWholePicture;
     }
@@ -140,24 +140,25 @@ class SurfacePresenter : public Presenter {
     const SDL_Rect out{area_.x + x0, area_.y + y0, x1 - x0, y1 - y0};
     if (out.w > 0 && out.h > 0) {
       uint32_t mapped[16];
-      for (int v = 0; v < 16; ++v) {
+      for (size_t v = 0; v < 16; ++v) {
         const uint32_t c = colours[v];
         mapped[v] = SDL_MapRGB(surface_->format, c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF);
       }
       if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
       const int bpp = surface_->format->BytesPerPixel;
       auto* row = static_cast<uint8_t*>(surface_->pixels) + out.y * surface_->pitch + out.x * bpp;
-      const size_t row_bytes = static_cast<size_t>(out.w) * bpp;
+      const auto row_bytes = static_cast<size_t>(out.w * bpp);
       for (int y = y0; y < y1; ++y, row += surface_->pitch) {
         // A row that shows the same picture row as the one above is a copy.
-        if (y > y0 && rows_[y] == rows_[y - 1]) {
+        const int picture_row = rows_[static_cast<size_t>(y)];
+        if (y > y0 && picture_row == rows_[static_cast<size_t>(y - 1)]) {
           std::memcpy(row, row - surface_->pitch, row_bytes);
           continue;
         }
-        const uint8_t* src = pixels + rows_[y] * kScreenWidth;
+        const uint8_t* src = pixels + picture_row * kScreenWidth;
         uint8_t* dst = row;
         for (int x = x0; x < x1; ++x, dst += bpp) {
-          const uint32_t c = mapped[src[cols_[x]]];
+          const uint32_t c = mapped[src[cols_[static_cast<size_t>(x)]]];
           switch (bpp) {
             case 4: std::memcpy(dst, &c, 4); break;
             case 2: {
@@ -217,7 +218,8 @@ class RendererPresenter : public Presenter {
     if (dirty.w > 0 && dirty.h > 0) {
       for (int y = dirty.y; y < dirty.y + dirty.h; ++y) {
         for (int x = dirty.x; x < dirty.x + dirty.w; ++x) {
-          rgb_[y * kScreenWidth + x] = colours[pixels[y * kScreenWidth + x]];
+          const auto i = static_cast<size_t>(y * kScreenWidth + x);
+          rgb_[i] = colours[pixels[i]];
         }
       }
       SDL_UpdateTexture(texture_, &dirty, rgb_.data() + dirty.y * kScreenWidth + dirty.x, kScreenWidth * 4);
@@ -439,8 +441,8 @@ void Window::Run(std::string title) {
       if (show != &shown_) {
         if (!whole) dirty = ChangedArea(shown_.pixels.data(), show->pixels.data());
         for (int y = dirty.y; y < dirty.y + dirty.h; ++y) {
-          std::memcpy(&shown_.pixels[y * kScreenWidth + dirty.x], &show->pixels[y * kScreenWidth + dirty.x],
-                      static_cast<size_t>(dirty.w));
+          const auto from = static_cast<size_t>(y * kScreenWidth + dirty.x);
+          std::memcpy(&shown_.pixels[from], &show->pixels[from], static_cast<size_t>(dirty.w));
         }
         shown_.background = show->background;
         shown_.generation = show->generation;

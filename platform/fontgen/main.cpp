@@ -24,17 +24,17 @@ namespace {
 using Glyph = std::vector<uint8_t>;  // one byte a row, bit 7 leftmost
 
 // The shapes drawn here, for a glyph `height` rows high; empty if `cp` is not one.
-Glyph Drawn(char32_t cp, int height) {
+Glyph Drawn(char32_t cp, std::size_t height) {
   Glyph g(height, 0);
   switch (cp) {
     case 0x2593:  // dark shade: three pixels of four set
-      for (int r = 0; r < height; ++r) g[r] = (r % 2 == 0) ? 0x77 : 0xDD;
+      for (std::size_t r = 0; r < height; ++r) g[r] = (r % 2 == 0) ? 0x77 : 0xDD;
       return g;
     case 0x2584:  // lower half block
-      for (int r = height / 2; r < height; ++r) g[r] = 0xFF;
+      for (std::size_t r = height / 2; r < height; ++r) g[r] = 0xFF;
       return g;
     case 0x2580:  // upper half block
-      for (int r = 0; r < height / 2; ++r) g[r] = 0xFF;
+      for (std::size_t r = 0; r < height / 2; ++r) g[r] = 0xFF;
       return g;
     case 0x25BA:  // black right-pointing pointer
       if (height != 8) return {};
@@ -52,9 +52,9 @@ struct Built {
   std::string drawn, doubled;  // the bytes filled in, for the generated file's comment
 };
 
-std::string Hex(int b) {
+std::string Hex(std::size_t b) {
   char s[8];
-  std::snprintf(s, sizeof s, " 0x%02X", b);
+  std::snprintf(s, sizeof s, " 0x%02zX", b);
   return s;
 }
 
@@ -64,19 +64,20 @@ Built Build(const fontgen::PsfFont& font, int height, const std::vector<Glyph>* 
     throw std::runtime_error(name + ": expected an 8x" + std::to_string(height) + " font, found " +
                              std::to_string(font.width) + "x" + std::to_string(font.height));
   }
+  const auto rows = static_cast<std::size_t>(height);
   Built out;
-  out.glyphs.assign(256, Glyph(height, 0));
+  out.glyphs.assign(256, Glyph(rows, 0));
   std::string missing;
-  for (int b = 1; b < 256; ++b) {
+  for (std::size_t b = 1; b < 256; ++b) {
     const char32_t cp = pc::kCp852ToUnicode[b];
     Glyph& g = out.glyphs[b];
     if (const auto it = font.glyph_of.find(cp); it != font.glyph_of.end()) {
-      for (int r = 0; r < height; ++r) g[r] = *font.Row(it->second, r);
-    } else if (Glyph d = Drawn(cp, height); !d.empty()) {
+      for (std::size_t r = 0; r < rows; ++r) g[r] = *font.Row(it->second, static_cast<int>(r));
+    } else if (Glyph d = Drawn(cp, rows); !d.empty()) {
       g = d;
       out.drawn += Hex(b);
-    } else if (smaller != nullptr && 2 * (*smaller)[b].size() == static_cast<std::size_t>(height)) {
-      for (int r = 0; r < height; ++r) g[r] = (*smaller)[b][r / 2];
+    } else if (smaller != nullptr && 2 * (*smaller)[b].size() == rows) {
+      for (std::size_t r = 0; r < rows; ++r) g[r] = (*smaller)[b][r / 2];
       out.doubled += Hex(b);
     } else {
       missing += Hex(b);
@@ -86,11 +87,11 @@ Built Build(const fontgen::PsfFont& font, int height, const std::vector<Glyph>* 
   return out;
 }
 
-void WriteTable(std::ostream& out, const char* name, const Built& font, int height) {
+void WriteTable(std::ostream& out, const char* name, const Built& font, std::size_t height) {
   out << "const uint8_t " << name << "[256][" << height << "] = {\n";
-  for (int b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < 256; ++b) {
     out << "    {";
-    for (int r = 0; r < height; ++r) out << (r ? "," : "") << Hex(font.glyphs[b][r]).substr(r ? 0 : 1);
+    for (std::size_t r = 0; r < height; ++r) out << (r ? "," : "") << Hex(font.glyphs[b][r]).substr(r ? 0 : 1);
     char cp[16];
     std::snprintf(cp, sizeof cp, "U+%04X", static_cast<unsigned>(pc::kCp852ToUnicode[b]));
     out << "},  //" << Hex(b) << " " << cp << "\n";

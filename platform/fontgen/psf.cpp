@@ -8,7 +8,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+
+#include "platform/utf8.h"
 
 namespace fontgen {
 namespace {
@@ -40,6 +44,7 @@ void ParseUnicode1(const std::vector<uint8_t>& b, std::size_t at, PsfFont& font)
 }
 
 void ParseUnicode2(const std::vector<uint8_t>& b, std::size_t at, PsfFont& font) {
+  const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
   for (int glyph = 0; glyph < font.glyph_count; ++glyph) {
     bool in_sequence = false;
     for (;;) {
@@ -54,26 +59,9 @@ void ParseUnicode2(const std::vector<uint8_t>& b, std::size_t at, PsfFont& font)
         ++at;
         continue;
       }
-      int extra;
-      char32_t cp;
-      if (lead < 0x80) {
-        extra = 0, cp = lead;
-      } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1, cp = lead & 0x1F;
-      } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, cp = lead & 0x0F;
-      } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, cp = lead & 0x07;
-      } else {
-        Bad("malformed UTF-8 in the Unicode table");
-      }
-      if (at + extra >= b.size()) Bad("Unicode table cut short");
-      for (int k = 1; k <= extra; ++k) {
-        if ((b[at + k] & 0xC0) != 0x80) Bad("malformed UTF-8 in the Unicode table");
-        cp = (cp << 6) | (b[at + k] & 0x3F);
-      }
-      at += extra + 1;
-      if (!in_sequence) Map(font, cp, glyph);
+      const std::optional<char32_t> cp = pc::NextCodePoint(text, at);
+      if (!cp) Bad("malformed UTF-8 in the Unicode table");
+      if (!in_sequence) Map(font, *cp, glyph);
     }
   }
 }
@@ -92,7 +80,7 @@ PsfFont ParsePsf(const std::vector<uint8_t>& b) {
     font.glyph_count = (mode & 0x01) ? 512 : 256;
     font.height = b[3];
     font.width = 8;
-    glyph_bytes = font.height;
+    glyph_bytes = b[3];
     glyphs_at = 4;
     has_table = (mode & 0x06) != 0;
   } else if (b.size() >= 32 && b[0] == 0x72 && b[1] == 0xB5 && b[2] == 0x4A && b[3] == 0x86) {
@@ -117,9 +105,9 @@ PsfFont ParsePsf(const std::vector<uint8_t>& b) {
   }
   if (font.height == 0) Bad("glyph height 0");
   font.bytes_per_row = (font.width + 7) / 8;
-  const std::size_t bitmap_bytes = glyph_bytes * font.glyph_count;
+  const std::size_t bitmap_bytes = glyph_bytes * static_cast<std::size_t>(font.glyph_count);
   if (glyphs_at + bitmap_bytes > b.size()) Bad("glyphs cut short");
-  font.bitmaps.assign(b.begin() + glyphs_at, b.begin() + glyphs_at + bitmap_bytes);
+  font.bitmaps.assign(b.data() + glyphs_at, b.data() + glyphs_at + bitmap_bytes);
   if (!has_table) Bad("no Unicode table");
   if (version1) {
     ParseUnicode1(b, glyphs_at + bitmap_bytes, font);

@@ -18,7 +18,7 @@ struct PsfFont {
 
   // Row `row` of glyph `glyph`, the leftmost pixel in bit 7 of the first byte.
   const uint8_t* Row(int glyph, int row) const {
-    return &bitmaps[(static_cast<std::size_t>(glyph) * height + row) * bytes_per_row];
+    return &bitmaps[static_cast<std::size_t>((glyph * height + row) * bytes_per_row)];
   }
 };
 

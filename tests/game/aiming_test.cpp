@@ -93,7 +93,7 @@ TEST_P(Keys, ChangeTheAimAndBeepTheChangedValue) {
   EXPECT_EQ(LastKey, 32);
   EXPECT_EQ(duel::Mismatch(duel::Sounds(a.calls), c.beeps), "");
   // The barrel turns only with Up and Down: two lines each, after one at the start.
-  int turns = 0;
+  size_t turns = 0;
   for (const char* k : {"<up>", "<down>"}) {
     for (size_t at = c.keys.find(k); at != std::string::npos; at = c.keys.find(k, at + 1)) ++turns;
   }

@@ -147,7 +147,7 @@ TEST_P(Battlefield, IsDrawnWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Battlefield, testing::Values(Scene{1, 9, 14}, Scene{2, 0, 7}),
-                         [](const auto& info) { return info.param.kind == 1 ? "Day" : "Night"; });
+                         [](const auto& test) { return test.param.kind == 1 ? "Day" : "Night"; });
 
 // The order decides where elements meet: the sky and its orb, the ground
 // line, both cannons copied, the strip line and its fill, the barrel last.

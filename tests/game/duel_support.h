@@ -56,8 +56,8 @@ inline void DrawField(int16_t scene, int16_t player_x, int16_t enemy_x, int16_t 
 
 inline Pixels Snapshot() { return Pixels(pc::Pixels(), pc::Pixels() + host::kScreenWidth * host::kScreenHeight); }
 
-inline uint8_t& At(Pixels& p, int x, int y) { return p[static_cast<size_t>(y) * host::kScreenWidth + x]; }
-inline uint8_t At(const Pixels& p, int x, int y) { return p[static_cast<size_t>(y) * host::kScreenWidth + x]; }
+inline uint8_t& At(Pixels& p, int x, int y) { return p[static_cast<size_t>(y * host::kScreenWidth + x)]; }
+inline uint8_t At(const Pixels& p, int x, int y) { return p[static_cast<size_t>(y * host::kScreenWidth + x)]; }
 
 // The first pixel where two pictures differ, as "(x, y): a vs b", or "".
 inline std::string FirstDifference(const Pixels& a, const Pixels& b, int from_row = 0) {

@@ -32,7 +32,7 @@ host::TextCell Expected(int c, int r) {
   if (r >= 11 && r <= 13 && c >= 20 && c <= 63) {
     if (c == 20 || c == 62) return cell(179, kBox);
     if (c == 63) return cell(kShade, kBox);
-    return cell(static_cast<uint8_t>(pc::ToCp852(kLines[r - 11])[c - 21]), kBox);
+    return cell(static_cast<uint8_t>(pc::ToCp852(kLines[r - 11])[static_cast<size_t>(c - 21)]), kBox);
   }
   if (r == 14 && c >= 20 && c <= 63) return cell(c == 20 ? 192 : c == 62 ? 217 : c == 63 ? kShade : 196, kBox);
   if (r == 15 && c >= 21 && c <= 63) return cell(kShade, kBox);

@@ -76,7 +76,7 @@ TEST_P(Flights, BurstAndHitWhereAndHowTheModelSays) {
   const std::vector<Pos> path = duel::ModelPath(c.player_shell, c.steps);
   ASSERT_EQ(path.back(), c.last) << "the model's path has changed";
   if (c.passes_step > 0) {
-    ASSERT_EQ(path[c.passes_step - 1], c.passes) << "the model's path has changed";
+    ASSERT_EQ(path[static_cast<size_t>(c.passes_step - 1)], c.passes) << "the model's path has changed";
   }
 
   duel::Pixels model = duel::Snapshot();
@@ -170,8 +170,8 @@ TEST(Flight, ShowsTheWorkedPositionsRounded) {
     ASSERT_GT(shells.size(), 20u);
     const std::vector<Pos> want = player_shell ? std::vector<Pos>{{115, 455}, {125, 447}, {199, 396}}
                                                : std::vector<Pos>{{395, 455}, {386, 447}, {320, 396}};
-    const int steps[] = {1, 2, 10};
-    for (int i = 0; i < 3; ++i) {
+    const size_t steps[] = {1, 2, 10};
+    for (size_t i = 0; i < 3; ++i) {
       const std::string put = duel::Put(want[i].x, want[i].y, 5, 5, 1);
       EXPECT_EQ(shells[2 * (steps[i] - 1)], put) << "step " << steps[i];
       EXPECT_EQ(shells[2 * (steps[i] - 1) + 1], put) << "step " << steps[i];

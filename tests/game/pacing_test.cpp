@@ -33,7 +33,7 @@ TEST_P(Pacing, EditionOneZeroPausesEditionOneZeroOneWaitsOneFrame) {
   Machine m;
   const auto& calls = m.Host().TraceCalls();
   // Called at a vertical blank, between two, and long after the last.
-  for (uint16_t gap : {0, 5, 40, 1000}) {
+  for (const uint16_t gap : {uint16_t{0}, uint16_t{5}, uint16_t{40}, uint16_t{1000}}) {
     pc::Delay(gap);
     const size_t from = calls.size();
     const double now = m.Host().NowMs();
@@ -55,7 +55,7 @@ TEST_P(Pacing, EditionOneZeroPausesEditionOneZeroOneWaitsOneFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, Pacing,
                          ::testing::Values(Pace{"Title", PaceTitleStep, 10}, Pace{"Flight", PaceFlightStep, 70}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A step whose own work outlasts a frame takes two: the wait ends after the
 // next vertical blank following the work.

@@ -43,7 +43,8 @@ size_t FindText(const std::vector<nlohmann::json>& trace, const std::string& tex
 
 // The screen as it should look: white texts of the given sizes on red.
 struct ScreenText {
-  int x, y, size;
+  int16_t x, y;
+  uint16_t size;
   std::string text;  // UTF-8
 };
 host::Picture WhiteOnRed(const std::vector<ScreenText>& texts) {
@@ -116,7 +117,7 @@ TEST(ChooseEnemyAim, DrawsTheAngleBeforeThePowerWithinTheDifficultysBounds) {
 }
 
 TEST(ChooseEnemyAim, AnyOtherDifficultyIsReportedAsCalculationError) {
-  for (int16_t difficulty : {0, 4, -1}) {
+  for (const int16_t difficulty : {int16_t{0}, int16_t{4}, int16_t{-1}}) {
     testing_support::Machine m;
     BuildSprites();
     Difficulty = difficulty;
@@ -225,7 +226,7 @@ TEST(Game, AHitOnThePlayerInTheFirstExchangeLosesAtOnceAndStoresNothing) {
   for (int i = 30; i >= 20; --i) expected.push_back({player::Pitch(10 * i), 3 * i});
   expected.push_back({0, 200});
   ASSERT_GE(heard.size(), expected.size());
-  EXPECT_EQ(std::vector(heard.begin(), heard.begin() + expected.size()), expected);
+  EXPECT_EQ(std::vector(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
   EXPECT_NE(FindText(g.trace, "MENU", lost_at), SIZE_MAX);
   EXPECT_FALSE(std::filesystem::exists("wyniki.ini"));
 }

@@ -73,7 +73,7 @@ struct Snap {
 class Plan {
  public:
   Plan& Keys(const std::string& chars) {
-    for (unsigned char c : chars) steps_.push_back({Step::Key, pc::TypedChar(c), false, ""});
+    for (const char c : chars) steps_.push_back({Step::Key, pc::TypedChar(static_cast<uint8_t>(c)), false, ""});
     return *this;
   }
   Plan& Key(pc::KeyStroke k) {

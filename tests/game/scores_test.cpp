@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                   Repeat("0", 100) + "$10\r\n" + Repeat("-2", 148) + "7\r\n" + Repeat("0", 50) + "-32768\r\n" +
                       "32767\r\n",
                   {32767, 16, 7}}),
-    [](const testing::TestParamInfo<TableCase>& info) {
+    [](const testing::TestParamInfo<TableCase>& test) {
       std::string name;
-      for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      for (char c : std::string(test.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
 
@@ -160,8 +160,8 @@ TEST(ShowHighScores, WritesTheSortedValuesBackIntoTheTable) {
   // The title, then all 100 rows, 45 pixels apart; rows 11 on lie below the screen.
   ASSERT_EQ(t.drawn.size(), 101u);
   EXPECT_EQ(t.drawn[0], (DrawnText{213, 2, "Wyniki"}));
-  for (int n = 1; n <= 100; ++n)
-    EXPECT_EQ(t.drawn[n], (DrawnText{220, 45 * n, std::to_string(n) + " wynik : " + ScoreLines[n]}));
+  for (size_t n = 1; n <= 100; ++n)
+    EXPECT_EQ(t.drawn[n], (DrawnText{220, 45 * static_cast<int>(n), std::to_string(n) + " wynik : " + ScoreLines[n]}));
   EXPECT_EQ(LastKey, 'a');
 }
 
@@ -240,9 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"Ctrl-Z right behind a score", true, "5\r\n12\x1a", "5\r\n12\r\n9\r\n", {12, 9, 5}},
         AppendCase{"Ctrl-Z further back stays, the line is never read", true, "5\r\n\x1a" + Junk(200),
                    "5\r\n\x1a" + Junk(200) + "\r\n9\r\n", {5}}),
-    [](const testing::TestParamInfo<AppendCase>& info) {
+    [](const testing::TestParamInfo<AppendCase>& test) {
       std::string name;
-      for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      for (char c : std::string(test.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
 
@@ -266,7 +266,7 @@ TEST(ScoreFile, AFinishedGameIsAppendedAndShownWhiteOnRed) {
   pc::OutTextXY(213, 2, "Wyniki");
   pc::SetTextStyle(0, 0, 2);
   const std::vector<std::string> rows = Rows({12, 7, 5, 2});
-  for (int n = 1; n <= 10; ++n) pc::OutTextXY(220, static_cast<int16_t>(45 * n), rows[n - 1]);
+  for (size_t n = 1; n <= 10; ++n) pc::OutTextXY(220, static_cast<int16_t>(45 * n), rows[n - 1]);
   const host::Picture& shown = g.snaps.at("table").picture;
   int apart = 0;
   for (int y = 0; y < host::kScreenHeight; ++y)
@@ -343,7 +343,7 @@ TEST(ScoreFile, AFullDiskLeavesTheFileWholeAndEndsTheProgramWithError101) {
   {
     std::ofstream filler("full/filler", std::ios::binary);
     const std::string block(4096, 'f');
-    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
     }
   }
   std::filesystem::current_path("full");

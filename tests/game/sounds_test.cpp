@@ -30,7 +30,7 @@ Played Play(Machine& m, void (*sound)()) {
   const double start = h.NowMs();
   sound();
   Played p{Steps(h.TraceCalls(), calls), h.NowMs() - start, {}};
-  p.speaker.assign(h.SpeakerChanges().begin() + changes, h.SpeakerChanges().end());
+  p.speaker.assign(h.SpeakerChanges().begin() + static_cast<std::ptrdiff_t>(changes), h.SpeakerChanges().end());
   for (auto& c : p.speaker) c.t -= start;
   return p;
 }
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixedSound{"ExitTune", ExitTune, "S500 D100 S300 D100 S100 D100 N", 300},
         FixedSound{"HitSound", HitSound, "S900 D70 N S900 D50 N S800 D68 N S740 D20 N", 208},
         FixedSound{"LossTune", LossTune, LossTuneSteps(), 825}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // What the player hears: the speaker's changes in machine time.
 TEST(Sounds, TitleTuneHolds780HzForFiftyMilliseconds) {
@@ -130,7 +130,7 @@ TEST(Sounds, HitSoundsFirstTwoTonesArePartedOnlyByAnInstant) {
 // 9 * Angle formed in 16 bits: 0, 1 and 2 degrees give 0, 9 and 18 Hz, too
 // low to sound; -1 degree gives 65527 Hz, far above hearing, yet sounded.
 TEST(Sounds, BeepTakesTwentyMillisecondsWhateverItsFrequency) {
-  for (int16_t angle : {0, 1, 2, -1, 3}) {
+  for (const int16_t angle : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{-1}, int16_t{3}}) {
     Machine m;
     const uint16_t hz = static_cast<uint16_t>(9 * angle);
     const double start = m.Host().NowMs();

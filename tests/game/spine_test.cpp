@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"CtrlLeftActsAsS", "<ctrl-left>", 125, true, false},
         MenuCase{"AltF4ActsAsK", "<alt-f4>", 0, false, true},
         MenuCase{"IgnoredThenS", "K<f1>s", 125, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The menu, as the player sees it: white texts on red, at their places.
 TEST(Spine, MenuIsWhiteOnRed) {
@@ -284,9 +284,9 @@ TEST(Spine, NoDisplayReportsErrorOne) {
   EXPECT_EQ(run.output, "błąd nr. 1:brak karty graficznej\n");
   const std::string line = pc::ToCp852("błąd nr. 1:brak karty graficznej");
   for (int r = 0; r < host::kTextRows; ++r)
-    for (int c = 0; c < host::kTextColumns; ++c) {
+    for (size_t c = 0; c < host::kTextColumns; ++c) {
       const auto& cell = run.last_text.cells[r][c];
-      const uint8_t ch = r == 0 && c < static_cast<int>(line.size()) ? line[c] : ' ';
+      const auto ch = static_cast<uint8_t>(r == 0 && c < line.size() ? line[c] : ' ');
       EXPECT_EQ(cell.ch, ch) << r << "," << c;
       EXPECT_EQ(cell.attr, 0x07) << r << "," << c;
     }
@@ -301,7 +301,7 @@ TEST(Spine, NoDisplayReportsErrorOne) {
 TEST(Spine, ReportErrorWritesItsMessageAndEndsWithOne) {
   const char* messages[] = {"", "1:brak karty graficznej", "2:błąd obliczeń", "3:???????????????",
                             "4:brak pamięci", "5:dzielenie przez zero", ""};
-  for (int16_t release : {0, 1}) {
+  for (const int16_t release : {int16_t{0}, int16_t{1}}) {
     for (int16_t n = 0; n <= 6; ++n) {
       Machine m;
       BuildSprites();

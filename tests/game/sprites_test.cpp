@@ -30,8 +30,9 @@ class WatchingHost : public host::HeadlessHost {
     bool any = false;
     for (int y = 470; y < 480; ++y)
       for (int x = 0; x < 100; ++x) {
-        corner[(y - 470) * 100 + x] = pc::GetPixel(x, y);
-        any |= corner[(y - 470) * 100 + x] != 0;
+        const auto i = static_cast<size_t>((y - 470) * 100 + x);
+        corner[i] = pc::GetPixel(x, y);
+        any |= corner[i] != 0;
       }
     if (any) last_indicator = corner;
   }
@@ -50,10 +51,10 @@ class Sprites : public ::testing::Test {
 
   // The block put with a copy on a patch of value `under`: the pixels of the
   // w x h area and a one-pixel ring around it, row by row.
-  static std::vector<uint8_t> PutOnPatch(const void* block, int w, int h, uint8_t under) {
-    const int x0 = 300, y0 = 200;
-    for (int y = y0 - 1; y <= y0 + h; ++y)
-      for (int x = x0 - 1; x <= x0 + w; ++x) pc::PutPixel(x, y, under);
+  static std::vector<uint8_t> PutOnPatch(const void* block, int16_t w, int16_t h, uint8_t under) {
+    const int16_t x0 = 300, y0 = 200;
+    for (int16_t y = y0 - 1; y <= y0 + h; ++y)
+      for (int16_t x = x0 - 1; x <= x0 + w; ++x) pc::PutPixel(x, y, under);
     pc::PutImage(x0, y0, block, pc::CopyPut);
     std::vector<uint8_t> px;
     for (int y = y0 - 1; y <= y0 + h; ++y)
@@ -63,15 +64,16 @@ class Sprites : public ::testing::Test {
 
   // What Circle (and a fill) draw around (cx, cy) on a cleared patch: the
   // picture the block must hold, placed by its centre.
-  static std::vector<uint8_t> Drawn(int w, int h, int cx, int cy, uint16_t r, uint16_t c, bool fill, uint8_t under) {
-    const int x0 = 100, y0 = 300;
-    for (int y = y0 - 1; y <= y0 + h; ++y)
-      for (int x = x0 - 1; x <= x0 + w; ++x) pc::PutPixel(x, y, 0);
+  static std::vector<uint8_t> Drawn(int16_t w, int16_t h, int16_t cx, int16_t cy, uint16_t r, uint16_t c, bool fill,
+                                    uint8_t under) {
+    const int16_t x0 = 100, y0 = 300;
+    for (int16_t y = y0 - 1; y <= y0 + h; ++y)
+      for (int16_t x = x0 - 1; x <= x0 + w; ++x) pc::PutPixel(x, y, 0);
     pc::SetColor(c);
-    pc::Circle(x0 + cx, y0 + cy, r);
+    pc::Circle(static_cast<int16_t>(x0 + cx), static_cast<int16_t>(y0 + cy), r);
     if (fill) {
       pc::SetFillStyle(pc::SolidFill, c);
-      pc::FloodFill(x0 + cx, y0 + cy, c);
+      pc::FloodFill(static_cast<int16_t>(x0 + cx), static_cast<int16_t>(y0 + cy), c);
     }
     std::vector<uint8_t> px;
     for (int y = y0 - 1; y <= y0 + h; ++y)
@@ -123,7 +125,7 @@ TEST_F(Sprites, BlocksHoldTheirSizeAndPixels) {
   EXPECT_EQ(blast, Drawn(10, 10, 4, 4, 3, 12, true, 9));
   // Rows 1..10 of the 12-wide patch: the blast's first column and row, and
   // its last two, are 0.
-  for (int i = 0; i < 10; ++i) {
+  for (size_t i = 0; i < 10; ++i) {
     EXPECT_EQ(blast[(1 + i) * 12 + 1], 0) << i;   // column 0
     EXPECT_EQ(blast[1 * 12 + 1 + i], 0) << i;     // row 0
     EXPECT_EQ(blast[(1 + i) * 12 + 9], 0) << i;   // column 8
@@ -139,7 +141,7 @@ TEST_F(Sprites, BlocksHoldTheirSizeAndPixels) {
 TEST_F(Sprites, LoadingIndicatorEndsInLightRed) {
   BuildSprites();
   const auto& shown = host_.last_indicator;
-  auto at = [&](int x, int y) { return shown[(y - 470) * 100 + x]; };
+  auto at = [&](int x, int y) { return shown[static_cast<size_t>((y - 470) * 100 + x)]; };
   for (int y = 470; y < 480; ++y)
     for (int x = 0; x < 100; ++x) {
       const uint8_t v = at(x, y);
@@ -189,7 +191,7 @@ TEST_F(Sprites, BlocksAreReservedAndFreedWithTheirOwnSizes) {
 }
 
 TEST_F(Sprites, AHeapTooSmallStopsWithRunTimeError203) {
-  pc::HeapLimit = 2 * pc::ImageSize(1, 1, 15, 10) + 1;
+  pc::HeapLimit = 2u * pc::ImageSize(1, 1, 15, 10) + 1;
   try {
     BuildSprites();
     FAIL() << "BuildSprites returned";

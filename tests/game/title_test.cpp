@@ -162,7 +162,7 @@ TEST_F(Title, TextThenTuneThenAnimation) {
   int green = 0;
   for (int y = 0; y < host::kScreenHeight; ++y)
     for (int x = 0; x < host::kScreenWidth; ++x) {
-      const uint8_t v = still[y * host::kScreenWidth + x];
+      const uint8_t v = still[static_cast<size_t>(y * host::kScreenWidth + x)];
       if (v == 0) continue;
       EXPECT_EQ(v, 2);
       EXPECT_TRUE(x >= 90 && x <= 529 && y >= 240 && y <= 279) << x << "," << y;
@@ -183,8 +183,8 @@ TEST_F(Title, AKeyBeforeTheMeetingShowsNoBlast) {
   ASSERT_LT(steps.size(), 312u);
   for (size_t k = 0; k < steps.size(); ++k) {
     EXPECT_FALSE(steps[k].blast) << k + 1;
-    EXPECT_EQ(steps[k].player_x, PlayerAt(k + 1));
-    EXPECT_EQ(steps[k].enemy_x, EnemyAt(k + 1));
+    EXPECT_EQ(steps[k].player_x, PlayerAt(static_cast<int>(k) + 1));
+    EXPECT_EQ(steps[k].enemy_x, EnemyAt(static_cast<int>(k) + 1));
   }
   EXPECT_EQ(All(calls(), "Random", from_).size(), 1u + 240u);
   EXPECT_EQ(All(calls(), "Rectangle", from_).size(), 240u);
@@ -211,7 +211,7 @@ TEST_F(Title, WholePassesMeetOnceAndLeaveThePictureExact) {
   auto passes = Passes();
   ASSERT_EQ(passes.size(), 3u);
   passes.push_back(AnimationEnd());
-  for (int pass = 0; pass < 2; ++pass) {
+  for (size_t pass = 0; pass < 2; ++pass) {
     int y;
     const auto steps = StepsOf(calls(), passes[pass], passes[pass + 1], y);
     if (pass == 0) {
@@ -220,7 +220,7 @@ TEST_F(Title, WholePassesMeetOnceAndLeaveThePictureExact) {
     }
     ASSERT_EQ(steps.size(), 639u) << pass;
     for (int k = 1; k <= 639; ++k) {
-      const Step& s = steps[k - 1];
+      const Step& s = steps[static_cast<size_t>(k - 1)];
       EXPECT_EQ(s.player_x, PlayerAt(k)) << k;
       EXPECT_EQ(s.enemy_x, EnemyAt(k)) << k;
       EXPECT_EQ(s.y, y) << k;
@@ -270,7 +270,7 @@ TEST_F(Title, WholePassesMeetOnceAndLeaveThePictureExact) {
   int disc = 0;
   for (int py = 0; py < host::kScreenHeight; ++py)
     for (int px = 0; px < host::kScreenWidth; ++px) {
-      const int i = py * host::kScreenWidth + px;
+      const auto i = static_cast<size_t>(py * host::kScreenWidth + px);
       const uint8_t diff = blast[i] ^ still[i];
       if (diff == 0) continue;
       EXPECT_EQ(diff, 12) << px << "," << py;
@@ -278,7 +278,8 @@ TEST_F(Title, WholePassesMeetOnceAndLeaveThePictureExact) {
       ++disc;
     }
   EXPECT_GT(disc, 20);
-  EXPECT_EQ(blast[(y + 4) * host::kScreenWidth + 317] ^ still[(y + 4) * host::kScreenWidth + 317], 12);
+  const auto centre = static_cast<size_t>((y + 4) * host::kScreenWidth + 317);
+  EXPECT_EQ(blast[centre] ^ still[centre], 12);
 }
 
 // The rectangles: 240 in colours drawn from 0 to 15, each one pixel larger
@@ -290,7 +291,7 @@ TEST_F(Title, RectanglesCoverTheScreenAndTheStateIsLeft) {
   const auto rects = All(calls(), "Rectangle", from_);
   ASSERT_EQ(rects.size(), 240u);
   std::vector<int> colour(241);
-  for (int c = 240; c >= 1; --c) {
+  for (size_t c = 240; c >= 1; --c) {
     const auto& r = calls()[rects[240 - c]];
     EXPECT_EQ(r["x1"], c + 1);
     EXPECT_EQ(r["y1"], c + 1);
@@ -306,7 +307,7 @@ TEST_F(Title, RectanglesCoverTheScreenAndTheStateIsLeft) {
   // The last drawn over a pixel is the smallest rectangle through it.
   for (int y = 0; y < host::kScreenHeight; ++y)
     for (int x = 0; x < host::kScreenWidth; ++x) {
-      const int expected = x < 2 || y < 2 ? 0 : colour[std::min({x - 1, 640 - x, y - 1, 480 - y})];
+      const int expected = x < 2 || y < 2 ? 0 : colour[static_cast<size_t>(std::min({x - 1, 640 - x, y - 1, 480 - y}))];
       ASSERT_EQ(pc::GetPixel(x, y), expected) << x << "," << y;
     }
   const auto& s = pc::CurrentDrawingState();

@@ -130,7 +130,7 @@ TEST_F(Console, FarewellBoxInAWindow) {
 }
 
 TEST_F(Console, ScrollingStaysInsideTheWindow) {
-  for (int row = 1; row <= 24; ++row) {
+  for (uint8_t row = 1; row <= 24; ++row) {
     GotoXY(1, row);
     Write(std::string(80, static_cast<char>('A' + row - 1)));
   }
@@ -219,7 +219,7 @@ TEST_F(Console, CharacterOverGraphicsPaintsItsCell) {
   Write("A ");
   Delay(1);  // the picture reaches the host at a wait
   ASSERT_EQ(host_.picture.size(), 640u * 480u);
-  auto shown = [&](int x, int y) { return host_.picture[y * 640 + x]; };
+  auto shown = [&](int x, int y) { return host_.picture[static_cast<size_t>(y * 640 + x)]; };
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 8; ++x) {
       const bool ink = (kFont8x16['A'][y] >> (7 - x)) & 1;

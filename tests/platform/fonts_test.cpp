@@ -106,8 +106,9 @@ TEST(Fonts, EveryCharacterOfTheGameTextsHasAGlyph) {
 TEST(Fonts, EveryByteButTheBlanksHasAGlyph) {
   for (int b = 1; b < 256; ++b) {
     if (b == 0x20 || b == 0xFF) continue;  // space and no-break space
-    EXPECT_GT(Bits(Glyph8(b)), 0) << b;
-    EXPECT_GT(Bits(Glyph16(b)), 0) << b;
+    const auto byte = static_cast<uint8_t>(b);
+    EXPECT_GT(Bits(Glyph8(byte)), 0) << b;
+    EXPECT_GT(Bits(Glyph16(byte)), 0) << b;
   }
   EXPECT_EQ(Bits(Glyph8(0)), 0);
   EXPECT_EQ(Bits(Glyph16(0)), 0);

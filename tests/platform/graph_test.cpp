@@ -87,11 +87,11 @@ class Graph : public ::testing::Test {
     SetFillStyle(SolidFill, 9);
     FloodFill(320, 240, 15);
     SetColor(14);
-    for (int i = 0; i < 40; ++i) Line(0, i * 12, 639, 479 - i * 7);
+    for (int16_t i = 0; i < 40; ++i) Line(0, static_cast<int16_t>(i * 12), 639, static_cast<int16_t>(479 - i * 7));
     SetColor(2);
-    for (const int n : {1, 2, 3, 5}) {
-      SetTextStyle(0, 0, n);
-      OutTextXY(10, 40 * n, ToCp852("Zdobyłeś w grze ąćęłńóśźż"));
+    for (const int16_t n : {int16_t{1}, int16_t{2}, int16_t{3}, int16_t{5}}) {
+      SetTextStyle(0, 0, static_cast<uint16_t>(n));
+      OutTextXY(10, static_cast<int16_t>(40 * n), ToCp852("Zdobyłeś w grze ąćęłńóśźż"));
     }
     detail::PaintCell(3, 0, 'k', 15);
     detail::PaintCell(4, 0, ':', 7);
@@ -139,7 +139,7 @@ TEST(GraphStart, FailsWithoutADisplayAndDrawsNothing) {
 
 // Where a 15x10 cannon lands for each corner: the visible rows, or none.
 struct PutCase {
-  int x, y;
+  int16_t x, y;
   int rows;  // 0: not drawn at all
 };
 
@@ -182,7 +182,7 @@ TEST_F(Graph, ExclusiveOrPutTwiceRestoresEverything) {
   const Snapshot before = Snap();
 
   struct Put {
-    int x, y;
+    int16_t x, y;
     const std::vector<uint8_t>* block;
   };
   // Over text, over lines, over the console cells, over each other and over
@@ -196,7 +196,7 @@ TEST_F(Graph, ExclusiveOrPutTwiceRestoresEverything) {
     // Each pixel becomes its value XOR the block's.
     const Snapshot over = Snap();
     int changed = 0;
-    for (int i = 0; i < kW * kH; ++i) changed += over[i] != under[i];
+    for (size_t i = 0; i < over.size(); ++i) changed += over[i] != under[i];
     EXPECT_GT(changed, 0) << "at " << p.x << "," << p.y;
   }
   for (const Put& p : puts) PutImage(p.x, p.y, p.block->data(), XorPut);
@@ -241,8 +241,9 @@ TEST_F(Graph, BlastCopiedThenExclusiveOredLeavesAHole) {
 }
 
 TEST_F(Graph, ImageBlockHoldsTheRectangleBothCornersIncluded) {
-  for (int y = 0; y < 5; ++y) {
-    for (int x = 0; x < 7; ++x) PutPixel(50 + x, 60 + y, (x + 3 * y) % 16);
+  for (int16_t y = 0; y < 5; ++y) {
+    for (int16_t x = 0; x < 7; ++x)
+      PutPixel(static_cast<int16_t>(50 + x), static_cast<int16_t>(60 + y), static_cast<uint16_t>((x + 3 * y) % 16));
   }
   // Corners given either way round describe the same rectangle.
   EXPECT_EQ(ImageSize(50, 60, 56, 64), ImageSize(56, 64, 50, 60));
@@ -291,7 +292,7 @@ TEST_F(Graph, RectangleIsItsOutline) {
 }
 
 struct LineCase {
-  int x1, y1, x2, y2;
+  int16_t x1, y1, x2, y2;
 };
 const LineCase kLines[] = {
     {5, 5, 20, 9},     {20, 9, 5, 5},     {100, 10, 103, 200}, {300, 300, 300, 300},
@@ -350,14 +351,14 @@ TEST_F(Graph, LineDrawnTwiceInExclusiveOrLeavesTheScreen) {
   BusyPicture();
   const Snapshot before = Snap();
   SetWriteMode(1);
-  for (const uint16_t c : {15, 7, 4}) {
+  for (const uint16_t c : {uint16_t{15}, uint16_t{7}, uint16_t{4}}) {
     SetColor(c);
     for (const LineCase& l : kLines) {
       const Snapshot under = Snap();
       Line(l.x1, l.y1, l.x2, l.y2);
       // Every pixel the line covers is XOR'ed with the colour, no other changes.
       const Snapshot over = Snap();
-      for (int i = 0; i < kW * kH; ++i) {
+      for (size_t i = 0; i < over.size(); ++i) {
         ASSERT_TRUE(over[i] == under[i] || over[i] == (under[i] ^ c)) << i;
       }
       EXPECT_FALSE(over == under);
@@ -390,7 +391,7 @@ TEST_F(Graph, CopyModeLinesOverwriteAndOtherDrawingIgnoresTheWriteMode) {
 }
 
 TEST_F(Graph, CircleIsAClosedSymmetricRing) {
-  for (const uint16_t r : {1, 3, 10, 57}) {
+  for (const uint16_t r : {uint16_t{1}, uint16_t{3}, uint16_t{10}, uint16_t{57}}) {
     SCOPED_TRACE("r=" + std::to_string(r));
     ClearDevice();
     SetColor(15);
@@ -443,7 +444,7 @@ TEST_F(Graph, FloodFillStopsAtTheBorderAndNeverChangesIt) {
   const Snapshot after = Snap();
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
-      const int i = y * kW + x;
+      const auto i = static_cast<size_t>(y * kW + x);
       const bool inside = x > 100 && x < 200 && y > 100 && y < 150;
       if (before[i] == 4) {
         ASSERT_EQ(after[i], 4) << x << "," << y;
@@ -490,7 +491,7 @@ TEST_F(Graph, FloodFillIsBoundedByTheScreenEdgesAndIsFourConnected) {
 }
 
 TEST_F(Graph, OutTextMovesEightTimesTheSizePerCharacter) {
-  for (const uint16_t n : {1, 2, 3, 5}) {
+  for (const uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{5}}) {
     SetTextStyle(0, 0, n);
     MoveTo(10, 20);
     OutText("abc");
@@ -511,9 +512,9 @@ TEST_F(Graph, TextScalesEachFontPixelAndLeavesTheRestOfTheCell) {
   SetFillStyle(SolidFill, 9);
   FloodFill(0, 0, 15);
   SetColor(14);
-  for (const uint16_t n : {1, 2, 3, 5}) {
+  for (const uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{5}}) {
     SetTextStyle(0, 0, n);
-    const int x0 = 20, y0 = 10 + 60 * (n - 1);
+    const int16_t x0 = 20, y0 = static_cast<int16_t>(10 + 60 * (n - 1));
     OutTextXY(x0, y0, ToCp852("ął"));
     for (int ci = 0; ci < 2; ++ci) {
       const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(ToCp852(ci == 0 ? "ą" : "ł")[0])];
@@ -566,7 +567,7 @@ TEST_F(Graph, ConsoleCharacterPaintsItsWholeCell) {
 
 TEST_F(Graph, ScrollPictureMovesTheWindowsCellsUp) {
   for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 4; ++col) detail::PaintCell(col, row, '\xDB', row + 1);
+    for (int col = 0; col < 4; ++col) detail::PaintCell(col, row, 0xDB, static_cast<uint8_t>(row + 1));
   }
   detail::ScrollPicture(0, 2, 1, 2);
   for (int row = 0; row < 3; ++row) {
@@ -622,14 +623,14 @@ TEST_F(Graph, EveryOperationIsTraced) {
 
 TEST(Palette, ValueZeroShowsTheBackgroundColour) {
   std::vector<uint8_t> pixels(kW * kH, 0);
-  for (int v = 0; v < 16; ++v) pixels[v] = v;
+  for (uint8_t v = 0; v < 16; ++v) pixels[v] = v;
   std::vector<uint32_t> rgb(kW * kH);
   PictureToRgb(pixels.data(), 9, rgb.data());
   EXPECT_EQ(rgb[0], 0x5555FFu);
   EXPECT_EQ(rgb[kW * kH - 1], 0x5555FFu);
   const uint32_t want[16] = {0x5555FF, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
                              0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  for (int v = 1; v < 16; ++v) EXPECT_EQ(rgb[v], want[v]) << v;
+  for (size_t v = 1; v < 16; ++v) EXPECT_EQ(rgb[v], want[v]) << v;
   PictureToRgb(pixels.data(), 0, rgb.data());
   EXPECT_EQ(rgb[0], 0x000000u);
   EXPECT_EQ(rgb[2], 0x00AA00u);

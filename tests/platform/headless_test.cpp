@@ -273,8 +273,8 @@ TEST(HeadlessShots, SavedAsIndexedPngWithTheBackgroundApplied) {
   EXPECT_EQ(png.bit_depth, 4);
   ASSERT_EQ(png.palette.size(), 16u);
   EXPECT_EQ(Rgb(png.palette[0]), 0x0000AAu);  // value 0 shows the background, blue
-  for (int i = 1; i < 16; ++i) EXPECT_EQ(Rgb(png.palette[i]), pc::kPalette[i]) << i;
-  for (int x = 0; x < 16; ++x) EXPECT_EQ(png.rows[479][x], x);
+  for (size_t i = 1; i < 16; ++i) EXPECT_EQ(Rgb(png.palette[i]), pc::kPalette[i]) << i;
+  for (size_t x = 0; x < 16; ++x) EXPECT_EQ(png.rows[479][x], x);
   EXPECT_EQ(png.rows[479][16], 0);
   EXPECT_EQ(png.rows[0][0], 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -403,9 +403,9 @@ TEST(HeadlessSpeaker, RenderedToA48kHzMono16BitWav) {
   EXPECT_EQ(Le16(wav, 34), 16);
   EXPECT_EQ(wav.substr(36, 4), "data");
   EXPECT_EQ(Le32(wav, 40), 2u * 1920);
-  const auto sample = [&](int i) { return static_cast<int16_t>(Le16(wav, 44 + 2 * i)); };
-  for (int i : {0, 479, 1440, 1919}) EXPECT_EQ(sample(i), 0) << i;
-  for (int i : {480, 1000, 1439}) EXPECT_NE(sample(i), 0) << i;
+  const auto sample = [&](size_t i) { return static_cast<int16_t>(Le16(wav, 44 + 2 * i)); };
+  for (size_t i : {0u, 479u, 1440u, 1919u}) EXPECT_EQ(sample(i), 0) << i;
+  for (size_t i : {480u, 1000u, 1439u}) EXPECT_NE(sample(i), 0) << i;
   EXPECT_FALSE(fs::exists(options.wav_path + ".part"));
 }
 

@@ -41,7 +41,7 @@ TEST_F(Keyboard, BufferHoldsFifteenAndDropsTheRest) {
   for (int i = 0; i < 17; ++i) PressKey({static_cast<uint8_t>('a' + i), 0});
   std::vector<uint8_t> read;
   for (int i = 0; i < 15; ++i) read.push_back(ReadKey());
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(read[i], 'a' + i);
+  for (size_t i = 0; i < 15; ++i) EXPECT_EQ(read[i], 'a' + i);
   EXPECT_FALSE(KeyPressed());
   // Nothing more is waiting: the next read waits for the host's next key.
   host_.keys = {{'z', 44}};

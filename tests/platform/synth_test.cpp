@@ -23,7 +23,7 @@ struct Change {
 // samples as an audio callback would ask for them.
 std::vector<int16_t> Render(const std::vector<Change>& changes, double end_ms, size_t piece = 4096) {
   pc::SpeakerSynth synth(kRate);
-  std::vector<int16_t> out(synth.SampleAt(end_ms));
+  std::vector<int16_t> out(static_cast<size_t>(synth.SampleAt(end_ms)));
   size_t done = 0;
   const auto until = [&](int64_t end) {
     while (size_t n = synth.RenderUntil(end, out.data() + done, piece)) done += n;
@@ -143,8 +143,9 @@ TEST(Synth, HighHarmonicsDoNotAlias) {
   ASSERT_EQ(samples.size(), kN);
   std::vector<double> cosines(kN), sines(kN);
   for (size_t i = 0; i < kN; ++i) {
-    cosines[i] = std::cos(2 * std::numbers::pi * i / kN);
-    sines[i] = std::sin(2 * std::numbers::pi * i / kN);
+    const double phase = 2 * std::numbers::pi * static_cast<double>(i) / kN;
+    cosines[i] = std::cos(phase);
+    sines[i] = std::sin(phase);
   }
   double harmonic_energy = 0, other_energy = 0, ninth = 0;
   for (size_t bin = 1; bin < kN / 2; ++bin) {

@@ -30,7 +30,7 @@ class System : public fake::PoweredOn {
 };
 
 TEST_F(System, RandomStaysInRangeAndReachesEveryValue) {
-  for (uint16_t n : {1, 2, 7, 16, 465, 65535}) {
+  for (const uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{7}, uint16_t{16}, uint16_t{465}, uint16_t{65535}}) {
     const std::vector<uint16_t> draws = Draws(12345, n, 20000);
     std::set<uint16_t> seen(draws.begin(), draws.end());
     EXPECT_LT(*seen.rbegin(), n);

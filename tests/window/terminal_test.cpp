@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/cp852.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -20,11 +22,12 @@ using host::TextScreen;
 // cell keeps the colour parameters it was written with.
 class FakeTerminal {
  public:
-  FakeTerminal(int columns, int rows) : columns_(columns), rows_(rows), grid_(rows, Row(columns)) {}
+  FakeTerminal(int columns, int rows)
+      : columns_(columns), rows_(rows), grid_(static_cast<size_t>(rows), Row(static_cast<size_t>(columns))) {}
 
   void Feed(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size();) {
-      const unsigned char b = bytes[i];
+      const auto b = static_cast<unsigned char>(bytes[i]);
       if (b == 0x1b) {
         ASSERT_EQ(bytes.at(i + 1), '[');
         size_t j = i + 2;
@@ -38,16 +41,15 @@ class FakeTerminal {
       } else if (b == '\n') {
         if (++row_ == rows_) {
           grid_.erase(grid_.begin());
-          grid_.push_back(Row(columns_));
+          grid_.push_back(Row(static_cast<size_t>(columns_)));
           row_ = rows_ - 1;
         }
         ++i;
       } else {
-        int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t cp = more == 0 ? b : b & (0x3F >> more);
-        for (++i; more > 0; --more, ++i) cp = cp << 6 | (bytes[i] & 0x3F);
+        const std::optional<char32_t> cp = pc::NextCodePoint(bytes, i);
+        ASSERT_TRUE(cp) << "malformed UTF-8 at byte " << i;
         if (col_ >= columns_) wrapped = true;
-        if (col_ < columns_) grid_[row_][col_] = {cp, sgr_};
+        if (col_ < columns_) At(row_, col_) = {*cp, sgr_};
         ++col_;
       }
     }
@@ -56,11 +58,13 @@ class FakeTerminal {
   // The row's characters, in UTF-8, trailing blanks removed.
   std::string Text(int row) const {
     std::string s;
-    for (const Cell& c : grid_[row]) s += pc::ToUtf8(std::string(1, static_cast<char>(Byte(c.cp))));
+    for (const Cell& c : grid_[static_cast<size_t>(row)]) s += pc::ToUtf8(std::string(1, static_cast<char>(Byte(c.cp))));
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
   }
-  const std::string& Colours(int row, int col) const { return grid_[row][col].sgr; }
+  const std::string& Colours(int row, int col) const {
+    return grid_[static_cast<size_t>(row)][static_cast<size_t>(col)].sgr;
+  }
 
   int row_ = 0, col_ = 0;
   int most_up = 0;       // the largest cursor movement up asked for
@@ -73,6 +77,8 @@ class FakeTerminal {
   };
   using Row = std::vector<Cell>;
 
+  Cell& At(int row, int col) { return grid_[static_cast<size_t>(row)][static_cast<size_t>(col)]; }
+
   static int Byte(char32_t cp) {
     const int b = pc::Cp852Byte(cp);
     return b < 0 ? '?' : b;
@@ -84,7 +90,7 @@ class FakeTerminal {
       most_up = std::max(most_up, n);
       row_ = std::max(0, row_ - n);
     } else if (final == 'K') {
-      for (int c = col_; c < columns_; ++c) grid_[row_][c] = Cell{};
+      for (int c = col_; c < columns_; ++c) At(row_, c) = Cell{};
     } else if (final == 'm') {
       sgr_ = params;
     } else {
@@ -97,7 +103,7 @@ class FakeTerminal {
   std::string sgr_ = "0";
 };
 
-void Put(TextScreen& screen, int row, int col, const std::string& utf8, uint8_t attr) {
+void Put(TextScreen& screen, int row, size_t col, const std::string& utf8, uint8_t attr) {
   const std::string text = pc::ToCp852(utf8);
   for (size_t i = 0; i < text.size(); ++i) {
     screen.cells[row][col + i] = {static_cast<uint8_t>(text[i]), attr};
