@@ -8,7 +8,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build-package}"
 source "$root/scripts/packages.sh"
-install_missing_packages "${PELTRAVONIX_PLAY_PACKAGES[@]}" lintian appstream xvfb xdotool imagemagick x11-utils
+install_missing_packages "${PELTRAVONIX_PLAY_PACKAGES[@]}" lintian appstream python3 xvfb xdotool imagemagick \
+  x11-utils
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
@@ -50,7 +51,9 @@ for size in 16 24 32 48 64 128 256; do
   [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/peltravonix.png" ] ||
     { echo "FAILED: no ${size}x${size} icon"; exit 1; }
 done
-man -w peltravonix-1.01 >/dev/null && man -w peltravonix-1.0 >/dev/null
+for page in peltravonix-1.0.6.gz peltravonix-1.01.6.gz; do
+  dpkg-deb -c "$deb" | grep -q "/usr/share/man/man6/$page\$" || { echo "FAILED: no manual page $page"; exit 1; }
+done
 
 # The computer may win a game first (then nothing is stored): play again.
 status=2
