@@ -16,6 +16,16 @@
   const SCORE_FILE = DATA + '/wyniki.ini';
 
   document.title = 'PELTRAVONIX ' + edition;
+  // The program's script and its code are fetched at once, the code compiled
+  // while the script loads (a server that does not call it application/wasm
+  // costs a copy).
+  const wasm = 'peltravonix-' + edition + '.wasm';
+  const compiled = WebAssembly.compileStreaming(fetch(wasm))
+    .catch(() => fetch(wasm).then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
+  compiled.catch(() => {});
+  const script = document.createElement('script');
+  script.src = 'peltravonix-' + edition + '.js';
+  document.body.appendChild(script);
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen'), textView = $('text'), statusLine = $('status');
   $('edition-' + edition).classList.add('current');
@@ -24,7 +34,7 @@
   const record = {
     edition, loadedAt: performance.now(), firstPicture: null, exitCode: null, report: null,
     cells: null, samples: [], speaker: [], frameWaits: [], framesShown: 0,
-    firstPresents: [], keys: [], waitingForKey: false,
+    firstPresents: [], keys: [], waitingForKey: false, marks: {},
     scoreFile: () => Array.from(program.FS.readFile(SCORE_FILE)),
     textRows: () => Array.from({ length: 25 }, (_, row) =>
       Array.from({ length: 80 }, (_, col) => cp852[record.cells[(row * 80 + col) * 2]]).join('')),
@@ -215,9 +225,9 @@
     present(rgba) {
       if (!screen) return;
       image.data.set(rgba);
-      if (testing && record.firstPresents.length < 2) record.firstPresents.push(Array.from(rgba));
       screen.putImageData(image, 0, 0);
       if (record.firstPicture === null) record.firstPicture = performance.now();
+      if (testing && record.firstPresents.length < 2) record.firstPresents.push(Array.from(rgba));
     },
     async sleepUntil(t) {
       for (;;) {
@@ -299,16 +309,16 @@
   window.addEventListener('unhandledrejection', (e) => say(String(e.reason)));
 
   // The program of the edition, with the storage mounted and read in first.
-  const script = document.createElement('script');
-  script.src = 'peltravonix-' + edition + '.js';
   script.onerror = () => say('Nie udało się wczytać programu.');
   script.onload = () => {
+    record.marks.scriptLoaded = performance.now();
     // The object handed in is the program's module itself.
     const mod = {
       host,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       preRun: [() => {
+        record.marks.preRun = performance.now();
         const FS = mod.FS;
         FS.mkdir(DATA);
         FS.mount(FS.filesystems.IDBFS, {}, DATA);
@@ -317,20 +327,26 @@
         FS.syncfs(true, (err) => {
           if (err) say('Pamięć przeglądarki niedostępna; wyniki nie przetrwają zamknięcia karty.');
           keptFile = fileStamp(FS);
+          record.marks.storageRead = performance.now();
           mod.removeRunDependency('storage');
         });
       }],
       // The clock starts with the program; keys reach it from here on.
       onRuntimeInitialized: () => {
+        record.marks.started = performance.now();
         start = performance.now();
         hiddenTotal = 0;
         if (hiddenSince !== null) hiddenSince = start;
         keyBuffer = mod._malloc(KEY_BYTES);
         program = mod;
       },
+      instantiateWasm: (imports, receive) => {
+        compiled.then((module) => { record.marks.compiled = performance.now(); return WebAssembly.instantiate(module, imports); })
+          .then((instance) => receive(instance), (e) => say('Nie udało się wczytać programu: ' + e));
+        return {};
+      },
       onAbort: (what) => say('Program przerwany: ' + what),
     };
     PeltravonixModule(mod);
   };
-  document.body.appendChild(script);
 })();
