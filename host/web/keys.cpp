@@ -1,6 +1,7 @@
 #include "host/web/keys.h"
 
 #include "platform/cp852.h"
+#include "platform/utf8.h"
 
 namespace host::web {
 namespace {
@@ -38,16 +39,9 @@ std::optional<pc::NamedKey> NamedKeyOf(std::string_view key) {
 
 // The one code point of `key`, or nothing when it holds more or none.
 std::optional<char32_t> SingleCodePoint(std::string_view key) {
-  if (key.empty()) return std::nullopt;
-  const auto b = static_cast<unsigned char>(key[0]);
-  const size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-  if (length == 0 || key.size() != length) return std::nullopt;
-  char32_t cp = length == 1 ? b : b & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(key[i]);
-    if ((c & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (c & 0x3F);
-  }
+  size_t i = 0;
+  const std::optional<char32_t> cp = pc::NextCodePoint(key, i);
+  if (!cp || i != key.size()) return std::nullopt;
   return cp;
 }
 
