@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "common/globals.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -26,9 +27,6 @@ void Rise() {
   const double drop = ((kGravity * t) * t) / 2.0;
   ShellY = kLaunchHeight - ((RiseSpeed * t) - drop);
 }
-
-// Nearest integer, halves away from zero.
-int16_t Round(double v) { return static_cast<int16_t>(std::round(v)); }
 
 }  // namespace
 
@@ -61,7 +59,7 @@ BarrelOffset BarrelTip(int16_t a) {
   const double s = std::sin(r);
   const double c = std::cos(r);
   BarrelOffset tip;
-  tip.dy = Round(kBarrelLength * s);
-  tip.dx = Round(kBarrelLength * c);
+  tip.dy = static_cast<int16_t>(pc::Round(kBarrelLength * s));
+  tip.dx = static_cast<int16_t>(pc::Round(kBarrelLength * c));
   return tip;
 }

@@ -5,12 +5,11 @@
 // so a shell can burst on the ground and hit a cannon in one step.
 #include "combat/flight.h"
 
-#include <cmath>
-
 #include "combat/ballistics.h"
 #include "common/globals.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
+#include "platform/system.h"
 #include "common/pacing.h"
 #include "sounds/sounds.h"
 
@@ -26,9 +25,6 @@ constexpr int16_t kHitBottom = 474;
 constexpr uint16_t kBlastHold = 100;        // ms a blast stays on screen after its sound
 constexpr uint16_t kEnemyHitPause = 100;    // ms before the computer's cannon vanishes
 constexpr uint16_t kPlayerHitPause = 70;    // ms before the player's cannon vanishes
-
-// Nearest integer, halves away from zero.
-int16_t Round(double v) { return static_cast<int16_t>(std::round(v)); }
 
 // The blast copied in, leaving its whole 10x10 square value 0 once it is put
 // again by exclusive-or: a hole in the ground line and whatever lay there.
@@ -77,8 +73,8 @@ void FlightStep(bool player_shell) {
   } else {
     EnemyShellPosition();
   }
-  ShellPixelX = Round(ShellX);
-  ShellPixelY = Round(ShellY);
+  ShellPixelX = static_cast<int16_t>(Round(ShellX));
+  ShellPixelY = static_cast<int16_t>(Round(ShellY));
   const int16_t x = ShellPixelX;
   const int16_t y = ShellPixelY;
 

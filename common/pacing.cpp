@@ -4,7 +4,14 @@
 
 #include "platform/crt.h"
 
+#ifndef PELTRAVONIX_EDITION
+#error "PELTRAVONIX_EDITION must be 100 or 101"
+#endif
+
 using namespace pc;
+
+const bool kEdition101 = PELTRAVONIX_EDITION == 101;
+const char* const kEditionName = kEdition101 ? "1.01" : "1.0";
 
 #if PELTRAVONIX_EDITION == 101
 

@@ -1,16 +1,14 @@
 // The pace of the two animations, which is what tells the editions apart.
+// The edition is a build setting: this header is the same for both, and
+// common/pacing.cpp, compiled once per edition, is all that differs.
 #pragma once
 
-#ifndef PELTRAVONIX_EDITION
-#error "PELTRAVONIX_EDITION must be 100 or 101"
-#endif
-
-inline constexpr bool kEdition101 = PELTRAVONIX_EDITION == 101;
+// True in edition 1.01.
+extern const bool kEdition101;
 // "1.0" or "1.01".
-inline constexpr const char* kEditionName = kEdition101 ? "1.01" : "1.0";
+extern const char* const kEditionName;
 
 void PaceTitleStep();
 void PaceFlightStep();
-#if PELTRAVONIX_EDITION == 101
+// Edition 1.01 only.
 void WaitRetrace();
-#endif

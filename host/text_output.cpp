@@ -20,6 +20,11 @@ std::string TextScreenLines(const TextScreen& screen) {
   return out;
 }
 
+std::string StdoutLineText(const std::string& stdout_line) {
+  const size_t end = stdout_line.find_last_not_of("\r\n");
+  return pc::ToUtf8(stdout_line.substr(0, end == std::string::npos ? 0 : end + 1));
+}
+
 void TextScreenPixels(const TextScreen& screen, uint8_t* pixels) {
   for (int row = 0; row < kTextRows; ++row) {
     for (int col = 0; col < kTextColumns; ++col) {

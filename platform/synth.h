@@ -40,7 +40,6 @@ class SpeakerSynth {
   // milliseconds); later ones share it.
   explicit SpeakerSynth(int rate);
 
-  int Rate() const { return rate_; }
   // The sample on which a speaker change at t ms (counted from sample 0)
   // takes effect: the nearest one.
   int64_t SampleAt(double t_ms) const;

@@ -2,6 +2,7 @@
 // generator, heap blocks and decimal text.
 #include "platform/system.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -76,6 +77,8 @@ void FreeMem(void* block, uint16_t size) {
   g_blocks.erase(it);
   HeapLimit += size;
 }
+
+int32_t Round(double x) { return static_cast<int32_t>(std::lround(x)); }
 
 std::string Str(long n) {
   std::string s = std::to_string(n);

@@ -30,6 +30,10 @@ void FreeMem(void* block, uint16_t size);
 // Bytes the heap can still give (tests lower it to see error 203).
 extern uint32_t HeapLimit;
 
+// The nearest integer, halves away from zero. The game stores it in 16 bits,
+// keeping the low 16 as the PC's assignment does.
+int32_t Round(double x);
+
 // Decimal text of an integer: minus sign when negative, no blanks or zeros
 // in front.
 std::string Str(long n);

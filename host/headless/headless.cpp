@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "host/text_output.h"
-#include "platform/cp852.h"
 #include "platform/keyboard.h"
+#include "platform/palette.h"
 #include "platform/system.h"
 
 namespace host {
@@ -67,8 +67,7 @@ Picture TextScreenPicture(const TextScreen& screen) {
 }  // namespace
 
 uint8_t Picture::Shown(int x, int y) const {
-  const uint8_t value = Value(x, y);
-  return value == 0 ? background : value;
+  return pc::ShownEntry(Value(x, y), background);
 }
 
 struct HeadlessHost::State {
@@ -197,10 +196,7 @@ void HeadlessHost::Trace(const nlohmann::json& call) {
 void HeadlessHost::End(const TextScreen& screen, const std::string& stdout_line) {
   s_->text = screen;
   s_->output = TextScreenLines(screen);
-  if (!stdout_line.empty()) {
-    const size_t end = stdout_line.find_last_not_of("\r\n");
-    s_->output += pc::ToUtf8(stdout_line.substr(0, end == std::string::npos ? 0 : end + 1)) + "\n";
-  }
+  if (!stdout_line.empty()) s_->output += StdoutLineText(stdout_line) + "\n";
   if (s_->trace_file.IsOpen()) s_->trace_file.Finish();
   if (s_->wav_file.IsOpen()) {
     WriteWav(s_->speaker, s_->clock, s_->wav_file.Stream());

@@ -21,10 +21,11 @@ void SavePng(const Picture& picture, const std::string& path) {
   if (picture.pixels.size() != static_cast<size_t>(kScreenWidth * picture.height)) {
     throw std::runtime_error("cannot save " + path + ": nothing has been shown");
   }
-  // The palette as displayed: value 0 shows the background colour.
+  // The palette as displayed.
+  const std::array<uint32_t, 16> shown = pc::ShownColours(picture.background);
   png_byte colormap[16 * 3];
-  for (int i = 0; i < 16; ++i) {
-    const uint32_t rgb = pc::kPalette[i == 0 ? picture.background & 0x0F : i];
+  for (size_t i = 0; i < 16; ++i) {
+    const uint32_t rgb = shown[i];
     colormap[i * 3] = static_cast<png_byte>(rgb >> 16);
     colormap[i * 3 + 1] = static_cast<png_byte>(rgb >> 8);
     colormap[i * 3 + 2] = static_cast<png_byte>(rgb);

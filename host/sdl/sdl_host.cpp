@@ -17,7 +17,6 @@
 #include "host/sdl/window.h"
 #include "host/terminal.h"
 #include "host/text_output.h"
-#include "platform/cp852.h"
 
 namespace host {
 namespace {
@@ -149,10 +148,7 @@ void SdlHost::Speaker(double t, double hz) {
 void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
   s_->speaker.Drain();
   std::string out = s_->screen ? s_->screen->Update(screen) : TextScreenLines(screen);
-  if (!stdout_line.empty()) {
-    const size_t end = stdout_line.find_last_not_of("\r\n");
-    out += pc::ToUtf8(stdout_line.substr(0, end == std::string::npos ? 0 : end + 1)) + "\n";
-  }
+  if (!stdout_line.empty()) out += StdoutLineText(stdout_line) + "\n";
   WriteOut(out);
   if (!s_->window) return;
   if (s_->screen) {

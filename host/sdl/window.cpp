@@ -84,20 +84,6 @@ int WindowScale(int w, int h) {
   return k;
 }
 
-// The colour each pixel value shows over `background`, as pc::PictureToRgb
-// shows the picture.
-static std::array<uint32_t, 16> ShownColours(uint8_t background) {
-  static const std::vector<uint8_t> probe = [] {
-    std::vector<uint8_t> p(kPixels, 0);
-    for (uint8_t v = 0; v < 16; ++v) p[v] = v;
-    return p;
-  }();
-  std::vector<uint32_t> rgb(kPixels);
-  pc::PictureToRgb(probe.data(), background, rgb.data());
-  std::array<uint32_t, 16> colours;
-  std::copy_n(rgb.begin(), 16, colours.begin());
-  return colours;
-}
 
 // Puts the picture into the window.
 class Presenter {
@@ -451,7 +437,7 @@ void Window::Run(std::string title) {
       const bool vsync = vsync_;
       lock.unlock();
       if (colours_background_ != shown_.background) {
-        colours_ = ShownColours(shown_.background);
+        colours_ = pc::ShownColours(shown_.background);
         colours_background_ = shown_.background;
       }
       presenter_->Present(shown_.pixels.data(), colours_, dirty);

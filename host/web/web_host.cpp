@@ -7,7 +7,6 @@
 
 #include "host/text_output.h"
 #include "host/web/keys.h"
-#include "platform/cp852.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 
@@ -66,9 +65,10 @@ void WebHost::ShowText(const TextScreen& screen) {
 
 void WebHost::Present(const std::vector<uint8_t>& values, uint8_t background) {
   if (background == shown_background_ && values == shown_) return;
+  const std::array<uint32_t, 16> colours = pc::ShownColours(background);
   uint32_t shown[16];
-  for (int v = 0; v < 16; ++v) {
-    const uint32_t rgb = pc::kPalette[v == 0 ? background & 0x0F : v];
+  for (size_t v = 0; v < 16; ++v) {
+    const uint32_t rgb = colours[v];
     // R, G, B, A in memory order.
     shown[v] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
   }
@@ -136,8 +136,7 @@ void WebHost::End(const TextScreen& screen, const std::string& stdout_line) {
       cells.push_back(cell.attr);
     }
   }
-  const size_t end = stdout_line.find_last_not_of("\r\n");
-  const std::string report = pc::ToUtf8(stdout_line.substr(0, end == std::string::npos ? 0 : end + 1));
+  const std::string report = StdoutLineText(stdout_line);
   web_end(report.c_str(), cells.data(), static_cast<int>(cells.size()));
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include <cmath>
+#include <string>
 
 #include "platform/crt.h"
 #include "common/pacing.h"
@@ -72,9 +73,10 @@ TEST(Pacing, AStepLongerThanAFrameTakesTwoInEditionOneZeroOne) {
   }
 }
 
+// The program these tests are built against is the edition they are built for.
 TEST(Pacing, EditionNamesItself) {
-  EXPECT_STREQ(kEditionName, kEdition101 ? "1.01" : "1.0");
-  EXPECT_EQ(kEdition101, PELTRAVONIX_EDITION == 101);
+  EXPECT_STREQ(kEditionName, PELTRAVONIX_TESTED_EDITION);
+  EXPECT_EQ(kEdition101, std::string(PELTRAVONIX_TESTED_EDITION) == "1.01");
 }
 
 }  // namespace
