@@ -33,7 +33,9 @@ class Recorder : public host::Host {
   double NowMs() override { return inner_.NowMs(); }
   bool OpenDisplay() override { return inner_.OpenDisplay(); }
   void CloseDisplay() override { inner_.CloseDisplay(); }
-  void ShowPicture(const uint8_t* pixels, uint8_t background) override { inner_.ShowPicture(pixels, background); }
+  void ShowPicture(const uint8_t* pixels, uint8_t background, const host::PictureChange& change) override {
+    inner_.ShowPicture(pixels, background, change);
+  }
   void ShowText(const host::TextScreen& screen) override { inner_.ShowText(screen); }
   void SleepUntilMs(double t) override { inner_.SleepUntilMs(t); }
   void WaitVerticalBlank() override {

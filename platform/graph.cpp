@@ -3,6 +3,8 @@
 // painted over the picture.
 #include "platform/graph.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -42,6 +44,11 @@ constexpr long kMaxImageBytes = 0xFFFF;
 
 struct Graph {
   uint8_t pixels[kWidth * kHeight];
+  // What the drawing changed since the picture was last taken: the changes
+  // counted, and the rectangle around them, edges included (empty while
+  // right < left).
+  uint64_t serial;
+  int left, top, right, bottom;
   DrawingState state;
   bool open;
   int16_t result;
@@ -52,13 +59,33 @@ Graph g;
 bool OnScreen(int x, int y) { return x >= 0 && x < kWidth && y >= 0 && y < kHeight; }
 uint8_t& At(int x, int y) { return g.pixels[y * kWidth + x]; }
 
+// The drawing changes the pixels from (x1, y1) to (x2, y2), corners
+// included; the part off the screen is left out.
+void Touch(int x1, int y1, int x2, int y2) {
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, kWidth - 1);
+  y2 = std::min(y2, kHeight - 1);
+  if (x1 > x2 || y1 > y2) return;
+  ++g.serial;
+  g.left = std::min(g.left, x1);
+  g.top = std::min(g.top, y1);
+  g.right = std::max(g.right, x2);
+  g.bottom = std::max(g.bottom, y2);
+}
+
+void TouchAll() { Touch(0, 0, kWidth - 1, kHeight - 1); }
+
 void SetPixel(int x, int y, uint8_t c) {
-  if (OnScreen(x, y)) At(x, y) = c;
+  if (!OnScreen(x, y)) return;
+  At(x, y) = c;
+  Touch(x, y, x, y);
 }
 
 // Line and Rectangle: both ends included, each pixel in the picture set to
 // the current colour or, in write mode 1, exclusive-or'ed with it.
 void DrawLine(int x1, int y1, int x2, int y2) {
+  Touch(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
   const uint8_t c = g.state.color;
   const bool xor_mode = g.state.write_mode == 1;
   const int dx = std::abs(x2 - x1);
@@ -129,6 +156,7 @@ void Fill(int x, int y, uint8_t border, uint8_t fill) {
       g.seen[static_cast<std::size_t>(sy * kWidth + px)] = 1;
       At(px, sy) = fill;
     }
+    Touch(left, sy, right, sy);
     for (const int ny : {sy - 1, sy + 1}) {
       if (ny < 0 || ny >= kHeight) continue;
       bool in_run = false;
@@ -170,6 +198,7 @@ void InitGraph(int16_t& driver, int16_t& mode, const std::string& /*path*/) {
   if (detail::CurrentHost().OpenDisplay()) {
     g.open = true;
     std::memset(g.pixels, 0, sizeof g.pixels);
+    TouchAll();
     g.state = kOpenedState;
     g.result = 0;
     driver = kVgaDriver;
@@ -201,6 +230,7 @@ void ClearDevice() {
   if (detail::Tracing()) detail::Trace({{"op", "ClearDevice"}});
   if (!g.open) return;
   std::memset(g.pixels, 0, sizeof g.pixels);
+  TouchAll();
   g.state.x = 0;
   g.state.y = 0;
 }
@@ -340,6 +370,7 @@ void PutImage(int16_t x, int16_t y, const void* block, uint16_t mode) {
   if (x < 0 || y < 0 || x + h.width - 1 >= kWidth || y >= kHeight) return;
   const int rows = y + h.height > kHeight ? kHeight - y : h.height;
   const uint8_t* src = static_cast<const uint8_t*>(block) + sizeof h;
+  Touch(x, y, x + h.width - 1, y + rows - 1);
   for (int row = 0; row < rows; ++row) {
     uint8_t* dst = &At(x, y + row);
     const uint8_t* line = src + static_cast<std::size_t>(row) * h.width;
@@ -360,8 +391,21 @@ const uint8_t* Pixels() { return g.pixels; }
 
 namespace detail {
 
+host::PictureChange TakePictureChange() {
+  host::PictureChange change{g.serial, 0, 0, 0, 0};
+  if (g.right >= g.left) change = {g.serial, g.left, g.top, g.right - g.left + 1, g.bottom - g.top + 1};
+  g.left = kWidth;
+  g.top = kHeight;
+  g.right = -1;
+  g.bottom = -1;
+  return change;
+}
+
 void ResetGraph() {
   std::memset(g.pixels, 0, sizeof g.pixels);
+  g.serial = 0;
+  TakePictureChange();
+  TouchAll();
   g.state = kOpenedState;
   g.open = false;
   g.result = 0;
@@ -370,10 +414,22 @@ void ResetGraph() {
 void PaintCell(int col, int row, uint8_t ch, uint8_t color) {
   if (!g.open || col < 0 || col >= kWidth / 8 || row < 0 || row >= kHeight / 16) return;
   const uint8_t* glyph = kFont8x16[ch];
-  const uint8_t c = color & 0x0F;
+  // Each glyph row's eight bits spread into eight bytes of 0xFF or 0, the
+  // leftmost pixel first; the status row is written at every aiming step.
+  static const std::array<uint64_t, 256> spread = [] {
+    std::array<uint64_t, 256> table{};
+    for (int bits = 0; bits < 256; ++bits) {
+      uint8_t bytes[8];
+      for (int k = 0; k < 8; ++k) bytes[k] = (bits & (0x80 >> k)) ? 0xFF : 0;
+      std::memcpy(&table[static_cast<size_t>(bits)], bytes, 8);
+    }
+    return table;
+  }();
+  const uint64_t c = (color & 0x0F) * 0x0101010101010101ULL;
+  Touch(col * 8, row * 16, col * 8 + 7, row * 16 + 15);
   for (int r = 0; r < 16; ++r) {
-    uint8_t* p = &At(col * 8, row * 16 + r);
-    for (int k = 0; k < 8; ++k) p[k] = (glyph[r] & (0x80 >> k)) ? c : 0;
+    const uint64_t line = spread[glyph[r]] & c;
+    std::memcpy(&At(col * 8, row * 16 + r), &line, 8);
   }
 }
 
@@ -386,6 +442,7 @@ void ScrollPicture(int top_row, int bottom_row, int left_col, int right_col) {
   if (top_row > bottom_row || left_col > right_col) return;
   const int left = left_col * 8;
   const auto width = static_cast<std::size_t>(right_col - left_col + 1) * 8;
+  Touch(left, top_row * 16, left + static_cast<int>(width) - 1, bottom_row * 16 + 15);
   for (int y = top_row * 16; y < bottom_row * 16; ++y) std::memcpy(&At(left, y), &At(left, y + 16), width);
   for (int y = bottom_row * 16; y < bottom_row * 16 + 16; ++y) std::memset(&At(left, y), 0, width);
 }

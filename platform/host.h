@@ -33,6 +33,19 @@ struct TextScreen {
   int cursor_row = 1;  // 1-based screen row of the cursor
 };
 
+// What changed in the picture since it was last shown: `serial` counts the
+// picture's changes since power-on (the same serial as last time: nothing
+// changed), and the rectangle, x and y its top-left corner, holds every
+// pixel that may have changed (w and h are 0 when none did). The first
+// picture after power-on, and after graphics are opened again, comes with
+// the whole picture marked, so a host that keeps a copy of the picture need
+// only take the rectangle into it, and nothing at all when it is empty.
+struct PictureChange {
+  uint64_t serial = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Empty() const { return w <= 0 || h <= 0; }
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -51,10 +64,11 @@ class Host {
   virtual void CloseDisplay() = 0;
 
   // Publish what stands on the screen while the program pauses. The platform
-  // calls one of the two before every wait: the picture (640x480 pixel values
-  // 0-15, row by row; value 0 shows palette colour `background`) while
-  // graphics are open, the text screen otherwise.
-  virtual void ShowPicture(const uint8_t* pixels, uint8_t background) = 0;
+  // calls one of the two once at every wait: the picture (640x480 pixel
+  // values 0-15, row by row; value 0 shows palette colour `background`), with
+  // what changed in it since the last call, while graphics are open; the text
+  // screen otherwise.
+  virtual void ShowPicture(const uint8_t* pixels, uint8_t background, const PictureChange& change) = 0;
   virtual void ShowText(const TextScreen& screen) = 0;
 
   // Block until the clock reaches `ms`. Key events that arrive meanwhile are

@@ -57,7 +57,7 @@ host::Host& CurrentHost() { return *g_host; }
 
 void Publish() {
   if (GraphicsOpen()) {
-    g_host->ShowPicture(Pixels(), CurrentDrawingState().background);
+    g_host->ShowPicture(Pixels(), CurrentDrawingState().background, TakePictureChange());
   } else {
     g_host->ShowText(Text());
   }

@@ -10,6 +10,7 @@
 
 namespace host {
 class Host;
+struct PictureChange;
 struct TextScreen;
 }
 
@@ -31,6 +32,8 @@ host::Host& CurrentHost();
 // Publish what stands on the screen, then let the host see the keys. Called
 // at every wait.
 void Publish();
+// What the drawing changed in the picture since the last call.
+host::PictureChange TakePictureChange();
 // Every platform operation asks first whether the host keeps a trace, which
 // also counts the operation (Calls). Trace records the call; `call` holds
 // "op" and the arguments; "t" is added here.

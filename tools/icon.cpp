@@ -37,7 +37,7 @@ class DrawingHost : public host::Host {
   double NowMs() override { return 0; }
   bool OpenDisplay() override { return true; }
   void CloseDisplay() override {}
-  void ShowPicture(const uint8_t*, uint8_t) override {}
+  void ShowPicture(const uint8_t*, uint8_t, const host::PictureChange&) override {}
   void ShowText(const host::TextScreen&) override {}
   void SleepUntilMs(double) override {}
   void WaitVerticalBlank() override {}

@@ -156,9 +156,17 @@ void HeadlessHost::CloseDisplay() {
   s_->showing_picture = false;
 }
 
-void HeadlessHost::ShowPicture(const uint8_t* pixels, uint8_t background) {
+// The picture kept is brought up to date where it changed.
+void HeadlessHost::ShowPicture(const uint8_t* pixels, uint8_t background, const PictureChange& change) {
   Picture& shown = s_->displayed;
-  shown.pixels.assign(pixels, pixels + kScreenWidth * kScreenHeight);
+  if (shown.pixels.empty()) {
+    shown.pixels.assign(pixels, pixels + kScreenWidth * kScreenHeight);
+  } else {
+    for (int y = change.y; y < change.y + change.h; ++y) {
+      std::memcpy(&shown.pixels[static_cast<size_t>(y * kScreenWidth + change.x)], pixels + y * kScreenWidth + change.x,
+                  static_cast<size_t>(change.w));
+    }
+  }
   shown.background = background;
   shown.height = kScreenHeight;
   s_->showing_picture = true;

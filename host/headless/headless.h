@@ -70,7 +70,7 @@ class HeadlessHost : public Host {
   double NowMs() override;
   bool OpenDisplay() override;
   void CloseDisplay() override;
-  void ShowPicture(const uint8_t* pixels, uint8_t background) override;
+  void ShowPicture(const uint8_t* pixels, uint8_t background, const PictureChange& change) override;
   void ShowText(const TextScreen& screen) override;
   void SleepUntilMs(double t) override;
   void WaitVerticalBlank() override;

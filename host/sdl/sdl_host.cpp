@@ -100,8 +100,8 @@ void SdlHost::CloseDisplay() {
   s_->speaker.Open();
 }
 
-void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background) {
-  if (s_->window) s_->window->Show(pixels, background);
+void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background, const PictureChange& change) {
+  if (s_->window) s_->window->Show(pixels, background, change);
 }
 
 void SdlHost::ShowText(const TextScreen& screen) {
@@ -115,7 +115,7 @@ void SdlHost::ShowTextInWindow(const TextScreen& screen) {
   std::vector<uint8_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
   constexpr int kTop = (kScreenHeight - kTextPictureHeight) / 2;
   TextScreenPixels(screen, pixels.data() + static_cast<size_t>(kTop) * kScreenWidth);
-  s_->window->Show(pixels.data(), 0);
+  s_->window->Show(pixels.data(), 0, PictureChange{0, 0, 0, kScreenWidth, kScreenHeight});
 }
 
 void SdlHost::SleepUntilMs(double t) {

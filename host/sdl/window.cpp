@@ -26,38 +26,6 @@ constexpr size_t kVsyncSamples = 30;
 
 double RefreshPeriod(int refresh_rate) { return 1000.0 / (refresh_rate > 0 ? refresh_rate : 59.94); }
 
-// The part of the picture in which `next` differs from `shown`.
-SDL_Rect ChangedArea(const uint8_t* shown, const uint8_t* next) {
-  int top = 0;
-  while (top < kScreenHeight &&
-         std::memcmp(shown + top * kScreenWidth, next + top * kScreenWidth, kScreenWidth) == 0) {
-    ++top;
-  }
-  if (top == kScreenHeight) return {0, 0, 0, 0};
-  int bottom = kScreenHeight - 1;
-  while (std::memcmp(shown + bottom * kScreenWidth, next + bottom * kScreenWidth, kScreenWidth) == 0) {
-    --bottom;
-  }
-  int left = kScreenWidth, right = -1;
-  for (int y = top; y <= bottom; ++y) {
-    const uint8_t* a = shown + y * kScreenWidth;
-    const uint8_t* b = next + y * kScreenWidth;
-    for (int x = 0; x < left; ++x) {
-      if (a[x] != b[x]) {
-        left = x;
-        break;
-      }
-    }
-    for (int x = kScreenWidth - 1; x > right; --x) {
-      if (a[x] != b[x]) {
-        right = x;
-        break;
-      }
-    }
-  }
-  return {left, top, right - left + 1, bottom - top + 1};
-}
-
 }  // namespace
 
 SDL_Rect PictureArea(int w, int h) {
@@ -265,23 +233,34 @@ void Window::WakeBefore(double t) {
   PushWake();
 }
 
-void Window::Show(const uint8_t* pixels, uint8_t background) {
+void Window::Show(const uint8_t* pixels, uint8_t background, const PictureChange& change) {
   std::lock_guard lock(mutex_);
-  if (current_.generation != 0 && current_.background == background &&
-      std::memcmp(current_.pixels.data(), pixels, kPixels) == 0) {
-    return;
-  }
+  const bool first = current_.generation == 0;
+  if (!first && change.Empty() && current_.background == background) return;
   const double now = ClockMs();
   const bool vsync = VsyncNow();
   if (!vsync) {
     // The picture being replaced stood at the tick just passed; if that tick
-    // has not been shown yet, it is kept for it.
+    // has not been shown yet, it is kept for it, and the new one starts as
+    // a copy of it.
     const int64_t k = TickAt(now);
     if (TickAt(current_.published) < k && shown_tick_ < k) {
       std::swap(latched_, current_);
+      current_.pixels = latched_.pixels;
+      current_.dirty = latched_.dirty;
     }
   }
-  current_.pixels.assign(pixels, pixels + kPixels);
+  if (first) {
+    current_.pixels.assign(pixels, pixels + kPixels);
+    current_.dirty = kWholePicture;
+  } else {
+    const SDL_Rect area{change.x, change.y, change.w, change.h};
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      std::memcpy(&current_.pixels[static_cast<size_t>(y * kScreenWidth + area.x)], pixels + y * kScreenWidth + area.x,
+                  static_cast<size_t>(area.w));
+    }
+    SDL_UnionRect(&current_.dirty, &area, &current_.dirty);
+  }
   current_.background = background;
   current_.published = now;
   current_.generation = std::max(current_.generation, latched_.generation) + 1;
@@ -393,7 +372,7 @@ void Window::Run(std::string title) {
     double wake = kForever;
     // A frame to put on the screen now; before the program's first picture
     // (generation 0) the window stays black.
-    const Frame* show = nullptr;
+    Frame* show = nullptr;
     if (!visible_) {
       // Nothing is seen; the window thread looks again when it is shown.
     } else if (vsync_) {
@@ -410,7 +389,7 @@ void Window::Run(std::string title) {
     } else {
       const int64_t k = TickAt(now);
       if (k > shown_tick_) {
-        const Frame& standing = current_.published <= TickTime(k) ? current_ : latched_;
+        Frame& standing = current_.published <= TickTime(k) ? current_ : latched_;
         shown_tick_ = k;
         if (standing.generation != 0 && (redraw_ || standing.generation != shown_.generation)) show = &standing;
       } else if (redraw_ && shown_.generation != 0) {
@@ -425,13 +404,18 @@ void Window::Run(std::string title) {
       redraw_ = false;
       SDL_Rect dirty = kWholePicture;
       if (show != &shown_) {
-        if (!whole) dirty = ChangedArea(shown_.pixels.data(), show->pixels.data());
+        if (!whole) dirty = show->dirty;
         for (int y = dirty.y; y < dirty.y + dirty.h; ++y) {
           const auto from = static_cast<size_t>(y * kScreenWidth + dirty.x);
           std::memcpy(&shown_.pixels[from], &show->pixels[from], static_cast<size_t>(dirty.w));
         }
         shown_.background = show->background;
         shown_.generation = show->generation;
+        // The frame shown now stands on the screen; the other may differ
+        // from it wherever the screen just changed.
+        Frame& other = show == &current_ ? latched_ : current_;
+        SDL_UnionRect(&other.dirty, &dirty, &other.dirty);
+        show->dirty = {0, 0, 0, 0};
       }
       const uint64_t id = vsync_ ? ++selected_ : 0;
       const bool vsync = vsync_;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host/sdl/audio.h"
+#include "platform/host.h"
 #include "host/sdl/inbox.h"
 #include "host/sdl/keys.h"
 
@@ -55,13 +56,15 @@ class Window {
   // anyone (no X or Wayland server, or SDL's offscreen and dummy drivers).
   bool Open(const std::string& title);
 
-  // The program's thread.
-  void Show(const uint8_t* pixels, uint8_t background);
+  // The program's thread. Only what `change` marks is taken over; an
+  // unchanged picture costs nothing.
+  void Show(const uint8_t* pixels, uint8_t background, const PictureChange& change);
   void WaitVerticalBlank();
 
  private:
   struct Frame {
     std::vector<uint8_t> pixels;
+    SDL_Rect dirty{0, 0, 0, 0};  // where it may differ from the picture on the screen (shown_)
     uint8_t background = 0;
     uint64_t generation = 0;
     double published = 0;  // clock time

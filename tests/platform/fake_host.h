@@ -39,7 +39,7 @@ class Host : public host::Host {
   double NowMs() override { return now; }
   bool OpenDisplay() override { return display; }
   void CloseDisplay() override {}
-  void ShowPicture(const uint8_t* pixels, uint8_t bg) override {
+  void ShowPicture(const uint8_t* pixels, uint8_t bg, const host::PictureChange&) override {
     ++publishes;
     picture.assign(pixels, pixels + host::kScreenWidth * host::kScreenHeight);
     background = bg;

@@ -21,8 +21,8 @@ class WorkingHost : public fake::Host {
   double key_ms = 4;        // how long the player takes to press a key
   std::vector<double> sleeps;
 
-  void ShowPicture(const uint8_t* pixels, uint8_t bg) override {
-    fake::Host::ShowPicture(pixels, bg);
+  void ShowPicture(const uint8_t* pixels, uint8_t bg, const host::PictureChange& change) override {
+    fake::Host::ShowPicture(pixels, bg, change);
     now += publish_ms;
   }
   void ShowText(const host::TextScreen& screen) override {
