@@ -98,23 +98,24 @@ def main():
             w.check(not os.path.exists(os.path.join(home, "wyniki.ini")), "a score file in the home folder")
 
             # The table's two keys, the second the menu's: leave. Keys already
-            # pressed may have done some of that, and a key pressed while the
-            # farewell stands would take it away: one key at a time, until the
-            # farewell is seen in the window. It is checked against what the
+            # pressed may have done that, and a key pressed while the farewell
+            # stands would take it away: first a look, then one key at a time,
+            # until the farewell is seen in the window. It is checked against what the
             # game wrote to standard output once it has ended.
             def farewell_shown():
                 picture = session.picture_in(session.screenshot(), x0, y0, 2)
                 box = (w.WIDTH // 2, w.TEXT_TOP + 10 * 16 + 8)
                 return picture if picture is not None and picture.at(*box) == w.GREY else None
             picture = None
-            for _ in range(3):
-                if picture is not None or game.poll() is not None:
-                    break
-                session.xdotool("key", "k")
+            for attempt in range(3):
+                if attempt > 0:
+                    session.xdotool("key", "k")
                 try:
                     picture = w.wait_for("the farewell in the window", farewell_shown, timeout=5)
                 except w.Failure:
                     pass
+                if picture is not None or game.poll() is not None:
+                    break
             w.check(picture is not None, "the farewell was not seen in the window")
             session.xdotool("key", "x")  # ends the farewell's three seconds
             code = game.wait(timeout=w.TIMEOUT)

@@ -51,8 +51,9 @@ for size in 16 24 32 48 64 128 256; do
   [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/peltravonix.png" ] ||
     { echo "FAILED: no ${size}x${size} icon"; exit 1; }
 done
+contents=$(dpkg-deb -c "$deb")
 for page in peltravonix-1.0.6.gz peltravonix-1.01.6.gz; do
-  dpkg-deb -c "$deb" | grep -q "/usr/share/man/man6/$page\$" || { echo "FAILED: no manual page $page"; exit 1; }
+  grep -q "/usr/share/man/man6/$page\$" <<< "$contents" || { echo "FAILED: no manual page $page"; exit 1; }
 done
 
 # The computer may win a game first (then nothing is stored): play again.
