@@ -47,6 +47,7 @@ struct SdlHost::State {
   // Without a terminal the text screen is shown in the window: it stays
   // open when graphics close, showing the text screen from then on.
   bool text_in_window = false;
+  std::vector<uint8_t> text_pixels;  // the text screen last shown there
 };
 
 SdlHost::SdlHost(std::string title) : s_(std::make_unique<State>(std::move(title))) {
@@ -115,6 +116,8 @@ void SdlHost::ShowTextInWindow(const TextScreen& screen) {
   std::vector<uint8_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
   constexpr int kTop = (kScreenHeight - kTextPictureHeight) / 2;
   TextScreenPixels(screen, pixels.data() + static_cast<size_t>(kTop) * kScreenWidth);
+  if (pixels == s_->text_pixels) return;  // the exit tune's waits show the same screen
+  s_->text_pixels = pixels;
   s_->window->Show(pixels.data(), 0, PictureChange{0, 0, 0, kScreenWidth, kScreenHeight});
 }
 
