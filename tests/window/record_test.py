@@ -10,8 +10,10 @@ missing for a scenario that needs them.
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -79,9 +81,277 @@ def scenario_data_home(session):
           f"a file in the way: {run.stderr!r}")
 
 
+RED = bytes.fromhex("AA0000")  # palette colour 4: the computer's labels over the status row
+FUTEX = "202"  # the system call of a thread that waits on a condition (x86-64)
+SCORES = "12\r\n3\r\n"
+
+
+def main_thread_call(pid):
+    """The system call the game's main thread (the program's) waits in, or
+    None when it is running or gone."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            return f.read().split()[0]
+    except (OSError, IndexError):
+        return None
+
+
+class Player:
+    """Plays the game in the window as a person would: looks at the screen,
+    presses a key when the game waits for one, and now and then types while
+    it is busy."""
+
+    def __init__(self, session, refs, rounds, busy_keys):
+        self.s = session
+        self.refs = refs
+        self.rounds = rounds
+        self.busy_keys = busy_keys
+        self.waits = []  # (picture, key) at every wait for a key
+        self.rounds_done = 0
+        self.menu_seen = 0
+        self.fired = 0
+
+    def picture(self):
+        return self.s.picture_in(self.s.screenshot(), self.x0, self.y0, 2)
+
+    def key_wait(self):
+        """The picture once the game waits for a key (the picture still, the
+        program's thread blocked on its wait); None when the game has ended."""
+        end = time.monotonic() + w.TIMEOUT
+        while time.monotonic() < end:
+            if self.s.game.poll() is not None:
+                return None
+            before = self.picture()
+            calls = []
+            for _ in range(6):
+                calls.append(main_thread_call(self.s.game.pid))
+                time.sleep(0.04)
+            after = self.picture()
+            if before is not None and after is not None and before.rgb == after.rgb and \
+                    all(c == FUTEX for c in calls):
+                return after
+        raise w.Failure("the game never waited for a key")
+
+    def press(self, key):
+        self.s.xdotool("key", key)
+
+    def choose(self, picture):
+        labels = (0, 0, 40, 16)
+        if picture.rgb == self.refs["menu"].rgb:
+            self.menu_seen += 1
+            return "s" if self.menu_seen == 1 else "k"
+        if picture.rgb == self.refs["difficulty"].rgb:
+            return "a"
+        if picture.green_mask(*labels) == self.refs["aim"].green_mask(*labels):
+            return "Up" if self.fired % 3 == 0 and self.fired > 0 and self.last != "Up" else "space"
+        reds = sum(1 for y in range(16) for x in range(40) if picture.at(x, y) == RED)
+        if 0 < reds < 40 * 16:
+            return "space"  # the computer's labels: the exchange is over
+        # A text screen: the end of a round, of the game, or the score table.
+        if self.waits and self.waits[-1][0].rgb == picture.rgb:
+            return "m"  # the last key did nothing: the end of the 20th round
+        self.rounds_done += 1
+        return "n" if self.rounds_done < self.rounds else "k"
+
+    def play(self, stop_after=None):
+        """Plays until the game ends, or until it waits for a key after
+        `stop_after` waits (the picture then is returned)."""
+        wid = self.s.window()
+        self.x0, self.y0, _, _ = self.s.geometry(wid)
+        # A key during the title's tune ends the title; the menu ignores it.
+        self.s.shown(self.x0, self.y0, 2)
+        self.press("x")
+        self.last = None
+        while True:
+            picture = self.key_wait()
+            if picture is None or len(self.waits) == stop_after:
+                return picture
+            key = self.choose(picture)
+            self.waits.append((picture, key))
+            self.press(key)
+            self.last = key
+            if key == "k" and picture.rgb == self.refs["menu"].rgb:
+                # Leaving: what the window shows after the program's end is
+                # no wait of the game's.
+                return None
+            if key == "space" and picture.green_mask(0, 0, 40, 16):
+                self.fired += 1
+                if self.fired <= self.busy_keys:
+                    # While the shell flies; then a burst of 20 while the
+                    # computer shows its aim: 5 or more find the buffer full.
+                    time.sleep(0.3)
+                    self.press("z")
+                    time.sleep(1.3 if self.s.args.edition == "1.01" else 4.3)
+                    self.s.xdotool("type", "--delay", "1", "z" * 20)
+
+
+def references(session):
+    _, refs = session.reference("x<shot:menu>s<shot:difficulty>a<shot:aim>", ["menu", "difficulty", "aim"])
+    return refs
+
+
+def record_game(session, folder, rounds, busy_keys, refs):
+    """A game played in the window with --record in `folder`; the player's
+    waits, the exit code and what the game printed."""
+    os.makedirs(folder)
+    with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
+        f.write(SCORES)
+    session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=session.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    player = Player(session, refs, rounds, busy_keys)
+    player.play()
+    code, out, err = session.finish_game()
+    check(code == 0 and not err, f"the recorded game ended with {code}: {err}")
+    return player, out
+
+
+def replay(session, folder, recording):
+    """The replay tool plays `recording` in `folder`: its run and the
+    pictures at its waits for a key, by look."""
+    os.makedirs(os.path.join(folder, "shots"))
+    with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
+        f.write(SCORES)
+    run = subprocess.run([session.args.replay, "--play", recording, "--shots", "shots", "--key-wait-shots"],
+                         cwd=folder, capture_output=True, timeout=w.TIMEOUT)
+    shots = {}
+    for name in os.listdir(os.path.join(folder, "shots")):
+        ppm = subprocess.run(["convert", os.path.join(folder, "shots", name), "-depth", "8", "ppm:-"],
+                             capture_output=True, check=True).stdout
+        shots[int(name[len("look-"):-len(".png")])] = w.Picture(w.read_ppm(ppm)[2])
+    return run, [shots[look] for look in sorted(shots)]
+
+
+def recorded_events(path):
+    with open(path) as f:
+        lines = f.read().splitlines()
+    return lines[:3], [line.split() for line in lines[3:]]
+
+
+def key_waits_of(events):
+    """The looks at which the game waited for a key and got one the player
+    pressed for it (a 'z' typed while the game was busy may also end one)."""
+    looks = []
+    for e in events:
+        if e[2] == "wait" and e[0] == "key" and (not looks or looks[-1][0] != e[1]):
+            looks.append((e[1], e[4]))
+    return looks
+
+
+def compare_game(session, name, rounds, busy_keys, refs):
+    """One game recorded in the window and replayed: True when the replay's
+    pictures at every wait for a key and its score file are the window's."""
+    played = os.path.join(session.dir, name, "window")
+    player, out = record_game(session, played, rounds, busy_keys, refs)
+    recording = os.path.join(played, "game.rec")
+    run, shots = replay(session, os.path.join(session.dir, name, "replay"), recording)
+    check(run.returncode == 0, f"{name}: the replay ended with {run.returncode}: {run.stderr.decode()}")
+    check(run.stdout.decode() == out, f"{name}: the replay printed something else")
+    _, events = recorded_events(recording)
+    waits = key_waits_of(events)
+    # Only the player's own waits: those a busy 'z' (122) ended are left out.
+    kept = [i for i, (_, ch) in enumerate(waits) if ch != "122"]
+    check(len(kept) == len(player.waits),
+          f"{name}: {len(player.waits)} waits in the window, {len(kept)} recorded: "
+          f"{[k for _, k in player.waits]} against {[waits[i] for i in kept]}; the recording:\n" +
+          "\n".join(" ".join(e) for e in events))
+    for n, i in enumerate(kept):
+        differing = shots[i].differing(player.waits[n][0])
+        check(differing == 0, f"{name}: wait {n + 1} (look {waits[i][0]}, key {player.waits[n][1]}): "
+                              f"{differing} pixels differ")
+    with open(os.path.join(played, "wyniki.ini"), newline="") as f:
+        window_scores = f.read()
+    with open(os.path.join(session.dir, name, "replay", "wyniki.ini"), newline="") as f:
+        check(f.read() == window_scores, f"{name}: the score files differ")
+    return player, events, window_scores
+
+
+def scenario_record_replay(session):
+    """A game played in the window with keys at its waits, during the title
+    tune, during flights and the computer's aim display, and a burst that
+    overflows the buffer, recorded and played by the replay tool: the same
+    picture at every wait for a key, the same output and score file."""
+    refs = references(session)
+    _, events, _ = compare_game(session, "game", 3, 2, refs)
+    kinds = {e[2] for e in events}
+    check(sum(1 for e in events if e[0] == "drop") >= 5, "the burst lost no key")
+    busy = {"delay"} | ({"retrace"} if session.args.edition == "1.01" else set())
+    check(busy <= kinds, f"no key arrived while the game was busy: {kinds}")
+
+
+def scenario_killed(session):
+    """A recording cut short by SIGKILL is readable and replays up to its
+    last key, then waits for the next."""
+    refs = references(session)
+    folder = os.path.join(session.dir, "window")
+    os.makedirs(folder)
+    session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=session.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    player = Player(session, refs, 20, 1)
+    last = player.play(stop_after=5)
+    check(last is not None, "the window did not wait after the last key")
+    session.game.send_signal(signal.SIGKILL)
+    session.game.wait()
+    session.game = None
+    recording = os.path.join(folder, "game.rec")
+    run, shots = replay(session, os.path.join(session.dir, "replay"), recording)
+    check(run.returncode == 125, f"the cut recording's replay ended with {run.returncode}")
+    check(b"the recording ends while the program waits for a key" in run.stderr, run.stderr.decode())
+    check(len(shots) == 5 and all(shots[i].differing(player.waits[i][0]) == 0 for i in range(5)),
+          "the cut recording's waits differ")
+
+
+def scenario_window_play(session):
+    """--play shows a recorded game in the window at its original speed,
+    deaf to the player's keys but Esc: the same output and score file as
+    the game recorded; Esc leaves it as closing the window does."""
+    refs = references(session)
+    player, out = record_game(session, os.path.join(session.dir, "window"), 2, 1, refs)
+    recording = os.path.join(session.dir, "window", "game.rec")
+    with open(os.path.join(session.dir, "window", "wyniki.ini"), newline="") as f:
+        scores = f.read()
+    _, events = recorded_events(recording)
+    span = float(events[-1][3]) / 1000
+
+    folder = os.path.join(session.dir, "playback")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
+        f.write(SCORES)
+    start = time.monotonic()
+    session.game = subprocess.Popen([session.args.game, "--play", recording], cwd=folder, env=session.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    session.window()
+    for key in ["k", "w", "s", "space", "Up"]:  # the player's keys go nowhere
+        time.sleep(0.4)
+        session.xdotool("key", key)
+    code, played_out, err = session.finish_game()
+    took = time.monotonic() - start
+    check(code == 0 and not err, f"the playback ended with {code}: {err}")
+    check(played_out == out, "the playback printed something else")
+    with open(os.path.join(folder, "wyniki.ini"), newline="") as f:
+        check(f.read() == scores, "the playback's score file differs")
+    check(took >= span, f"the playback took {took:.1f} s, the game {span:.1f} s to its last key")
+
+    # Esc: the exit tune and the farewell at once, nothing stored.
+    with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
+        f.write(SCORES)
+    session.game = subprocess.Popen([session.args.game, "--play", recording], cwd=folder, env=session.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wid = session.window()
+    x0, y0, _, _ = session.geometry(wid)
+    session.shown(x0, y0, 2)
+    session.xdotool("key", "Escape")
+    code, esc_out, _ = session.finish_game()
+    w.expect_farewell(session, code, esc_out, "Esc during --play")
+    with open(os.path.join(folder, "wyniki.ini"), newline="") as f:
+        check(f.read() == SCORES, "Esc stored a score")
+
+
 SCENARIOS = {
     "command_line": (scenario_command_line, False),
     "data_home": (scenario_data_home, True),
+    "record_replay": (scenario_record_replay, True),
+    "killed": (scenario_killed, True),
+    "window_play": (scenario_window_play, True),
 }
 
 
