@@ -223,7 +223,61 @@ try {
   for (const key of ['ArrowDown', 'PageDown', 'Space', 'End']) await keys.keyboard.press(key);
   check(await keys.evaluate(() => window.scrollY === 0 && document.scrollingElement.scrollTop === 0),
     'the game keys do not scroll the page');
+  // Full screen on F11 and Alt+Enter, and back.
+  await keys.keyboard.press('F11');
+  await sleep(300);
+  const full = await keys.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+  await keys.keyboard.down('Alt');
+  await keys.keyboard.press('Enter');
+  await keys.keyboard.up('Alt');
+  await sleep(300);
+  const back = await keys.evaluate(() => document.fullscreenElement);
+  check(full === 'stage' && back === null, `F11 shows the picture full screen, Alt+Enter leaves it (${full}, ${back})`);
+  // The picture crisp: whole multiples of 640x480 where the page holds them,
+  // centred; smaller than that, as large as fits.
+  const place = async (width, height) => {
+    await keys.setViewport({ width, height });
+    await sleep(100);
+    return keys.evaluate(() => {
+      const c = document.getElementById('screen').getBoundingClientRect();
+      const s = document.getElementById('stage').getBoundingClientRect();
+      return [c.width, c.height, Math.round(c.left - s.left), Math.round(s.right - c.right),
+        Math.round(c.top - s.top), Math.round(s.bottom - c.bottom)];
+    });
+  };
+  for (const [width, height, scale] of [[1000, 800, 1], [1400, 1100, 2], [2600, 1600, 3]]) {
+    const [w, h, left, right, top, bottom] = await place(width, height);
+    check(w === 640 * scale && h === 480 * scale && Math.abs(left - right) <= 1 && Math.abs(top - bottom) <= 1,
+      `in a ${width}x${height} tab the picture is ${scale} times 640x480, centred (${w}x${h}, ${left}/${right}, ${top}/${bottom})`);
+  }
+  const [w, h] = await place(500, 400);
+  check(Math.abs(w / h - 4 / 3) < 0.01 && w <= 500, `in a 500x400 tab the picture fits at 4:3 (${w}x${h})`);
   await keys.close();
+
+  // A hidden tab: the browser stops it, the game's clock stands still, and
+  // when it is shown again the game goes on where it was, without a burst of
+  // the steps it missed.
+  const title = await open();
+  await until(title, () => window.peltravonix.presents > 0, 'the title');
+  await sleep(1200);
+  const paceBefore = await title.evaluate(() => window.peltravonix.presents);
+  await sleep(300);
+  const pace = (await title.evaluate(() => window.peltravonix.presents)) - paceBefore;
+  const other = await browser.newPage();
+  const before = await title.evaluate(() => [window.peltravonix.now(), window.peltravonix.presents]);
+  await other.bringToFront();
+  await sleep(1500);
+  const hidden = await title.evaluate(() => [document.visibilityState, window.peltravonix.presents]);
+  await title.bringToFront();
+  const again = await title.evaluate(() => [window.peltravonix.now(), window.peltravonix.presents]);
+  await sleep(300);
+  const after = await title.evaluate(() => window.peltravonix.presents);
+  await other.close();
+  check(hidden[0] === 'hidden' && hidden[1] - before[1] <= 1 && again[0] - before[0] < 500,
+    `hidden for 1.5 s the game stands still (${hidden[1] - before[1]} pictures, its clock ${(again[0] - before[0]).toFixed(0)} ms on)`);
+  check(after - again[1] <= pace * 1.5 + 4,
+    `shown again it goes on at its pace (${after - again[1]} pictures in 300 ms, ${pace} before)`);
+  await title.close();
 
   // No canvas to draw on: error 1 on the text screen, shown as text.
   const bare = await browser.newPage();

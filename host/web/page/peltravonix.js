@@ -34,7 +34,7 @@
   const record = {
     edition, loadedAt: performance.now(), firstPicture: null, exitCode: null, report: null,
     cells: null, samples: [], speaker: [], frameWaits: [], framesShown: 0,
-    firstPresents: [], keys: [], waitingForKey: false, marks: {},
+    firstPresents: [], presents: 0, keys: [], waitingForKey: false, marks: {},
     scoreFile: () => Array.from(program.FS.readFile(SCORE_FILE)),
     textRows: () => Array.from({ length: 25 }, (_, row) =>
       Array.from({ length: 80 }, (_, col) => cp852[record.cells[(row * 80 + col) * 2]]).join('')),
@@ -70,6 +70,7 @@
   // of missed steps.
   let start = performance.now(), hiddenSince = document.hidden ? start : null, hiddenTotal = 0;
   const now = () => (hiddenSince !== null ? hiddenSince : performance.now()) - start - hiddenTotal;
+  record.now = now;
   let shownAgain = [];
   const whenShown = () => new Promise((resolve) => shownAgain.push(resolve));
   document.addEventListener('visibilitychange', () => {
@@ -227,6 +228,7 @@
       image.data.set(rgba);
       screen.putImageData(image, 0, 0);
       if (record.firstPicture === null) record.firstPicture = performance.now();
+      record.presents++;
       if (testing && record.firstPresents.length < 2) record.firstPresents.push(Array.from(rgba));
     },
     async sleepUntil(t) {
