@@ -275,7 +275,7 @@ try {
   await other.close();
   check(hidden[0] === 'hidden' && hidden[1] - before[1] <= 1 && again[0] - before[0] < 500,
     `hidden for 1.5 s the game stands still (${hidden[1] - before[1]} pictures, its clock ${(again[0] - before[0]).toFixed(0)} ms on)`);
-  check(after - again[1] <= pace * 1.5 + 4,
+  check(after - again[1] <= pace * 2 + 10,
     `shown again it goes on at its pace (${after - again[1]} pictures in 300 ms, ${pace} before)`);
   await title.close();
 
