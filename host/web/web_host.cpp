@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "host/text_output.h"
@@ -15,8 +15,8 @@
 EM_JS(double, web_now, (), { return Module.host.now(); });
 EM_JS(uint32_t, web_seed, (), { return Module.host.seed(); });
 EM_JS(int, web_open_display, (), { return Module.host.openDisplay() ? 1 : 0; });
-EM_JS(void, web_present, (const uint8_t* rgba, int bytes), {
-  Module.host.present(HEAPU8.subarray(rgba, rgba + bytes));
+EM_JS(void, web_present, (const uint8_t* rgba, int x, int y, int w, int h), {
+  Module.host.present(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4), x, y, w, h);
 });
 EM_ASYNC_JS(void, web_sleep_until, (double t), { await Module.host.sleepUntil(t); });
 EM_ASYNC_JS(void, web_next_frame, (), { await Module.host.nextFrame(); });
@@ -52,19 +52,28 @@ bool WebHost::OpenDisplay() { return web_open_display() != 0; }
 
 void WebHost::CloseDisplay() {}
 
-void WebHost::ShowPicture(const uint8_t* pixels, uint8_t background) {
-  std::vector<uint8_t> values(pixels, pixels + kPixels);
-  Present(values, background);
+// Only what changed goes to the canvas; a new background colour changes every
+// pixel of value 0, and after the text screen the whole picture is new.
+void WebHost::ShowPicture(const uint8_t* pixels, uint8_t background, const PictureChange& change) {
+  if (!picture_shown_ || background != shown_background_) {
+    Present(pixels, background, PictureChange{change.serial, 0, 0, kScreenWidth, kScreenHeight});
+  } else if (!change.Empty()) {
+    Present(pixels, background, change);
+  }
+  picture_shown_ = true;
+  shown_background_ = background;
 }
 
 void WebHost::ShowText(const TextScreen& screen) {
   std::vector<uint8_t> values(kPixels, 0);
   TextScreenPixels(screen, values.data() + kTextTop * kScreenWidth);
-  Present(values, 0);
+  if (!picture_shown_ && values == text_shown_) return;
+  Present(values.data(), 0, PictureChange{0, 0, 0, kScreenWidth, kScreenHeight});
+  text_shown_ = std::move(values);
+  picture_shown_ = false;
 }
 
-void WebHost::Present(const std::vector<uint8_t>& values, uint8_t background) {
-  if (background == shown_background_ && values == shown_) return;
+void WebHost::Present(const uint8_t* values, uint8_t background, const PictureChange& area) {
   const std::array<uint32_t, 16> colours = pc::ShownColours(background);
   uint32_t shown[16];
   for (size_t v = 0; v < 16; ++v) {
@@ -73,10 +82,13 @@ void WebHost::Present(const std::vector<uint8_t>& values, uint8_t background) {
     shown[v] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
   }
   rgba_.resize(kPixels * 4);
-  for (size_t i = 0; i < kPixels; ++i) std::memcpy(&rgba_[i * 4], &shown[values[i] & 0x0F], 4);
-  web_present(rgba_.data(), static_cast<int>(rgba_.size()));
-  shown_ = values;
-  shown_background_ = background;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const size_t row = static_cast<size_t>(y) * kScreenWidth;
+    for (size_t i = row + static_cast<size_t>(area.x); i < row + static_cast<size_t>(area.x + area.w); ++i) {
+      std::memcpy(&rgba_[i * 4], &shown[values[i] & 0x0F], 4);
+    }
+  }
+  web_present(rgba_.data(), area.x, area.y, area.w, area.h);
 }
 
 // The speaker holds its pitch for the whole sleep, so its sound up to the

@@ -26,7 +26,7 @@ class WebHost : public Host {
   double NowMs() override;
   bool OpenDisplay() override;
   void CloseDisplay() override;
-  void ShowPicture(const uint8_t* pixels, uint8_t background) override;
+  void ShowPicture(const uint8_t* pixels, uint8_t background, const PictureChange& change) override;
   void ShowText(const TextScreen& screen) override;
   void SleepUntilMs(double ms) override;
   void WaitVerticalBlank() override;
@@ -36,15 +36,15 @@ class WebHost : public Host {
   void End(const TextScreen& screen, const std::string& stdout_line) override;
 
  private:
-  // The picture in the canvas's colours (RGBA bytes) to the page, unless it
-  // is what the page already shows.
-  void Present(const std::vector<uint8_t>& values, uint8_t background);
+  // The area of the picture (pixel values over `background`) to the canvas.
+  void Present(const uint8_t* values, uint8_t background, const PictureChange& area);
   // The speaker's sound up to clock time `ms` to the page.
   void RenderSound(double ms);
 
-  std::vector<uint8_t> shown_;  // pixel values now on the canvas (640x480)
-  int shown_background_ = -1;   // -1: nothing shown yet
-  std::vector<uint8_t> rgba_;
+  bool picture_shown_ = false;       // false: the text screen (or nothing yet)
+  uint8_t shown_background_ = 0;
+  std::vector<uint8_t> text_shown_;  // the text screen's pixel values last shown
+  std::vector<uint8_t> rgba_;        // the canvas's colours, R G B A a pixel
   std::optional<pc::SpeakerSynth> synth_;
   double pitch_ = 0;          // the speaker now
   std::vector<int16_t> samples_;

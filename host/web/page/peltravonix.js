@@ -223,13 +223,16 @@
       return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 + Math.floor(d.getMilliseconds() / 10);
     },
     openDisplay() { return screen !== null; },
-    present(rgba) {
+    // The changed rectangle of the picture (RGBA, 640 a row).
+    present(rgba, x, y, w, h) {
       if (!screen) return;
-      image.data.set(rgba);
-      screen.putImageData(image, 0, 0);
+      for (let row = y; row < y + h; row++) {
+        image.data.set(rgba.subarray((row * W + x) * 4, (row * W + x + w) * 4), (row * W + x) * 4);
+      }
+      screen.putImageData(image, 0, 0, x, y, w, h);
       if (record.firstPicture === null) record.firstPicture = performance.now();
       record.presents++;
-      if (testing && record.firstPresents.length < 2) record.firstPresents.push(Array.from(rgba));
+      if (testing && record.firstPresents.length < 2) record.firstPresents.push(Array.from(image.data));
     },
     async sleepUntil(t) {
       for (;;) {
