@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/host.h"
 #include "platform/cp852.h"
 #include "platform/graph.h"
@@ -104,14 +102,14 @@ void Output(uint8_t ch) {
 
 // Console output is traced with the screen position where it begins and
 // the text colour.
-nlohmann::json OutputCall(const char* op) {
-  return {{"op", op}, {"col", g_screen.cursor_col}, {"row", g_screen.cursor_row}, {"color", g_attr & 0x0F}};
+TraceRecord OutputCall(const char* op) {
+  return {0, op, {{"col", g_screen.cursor_col}, {"row", g_screen.cursor_row}, {"color", g_attr & 0x0F}}};
 }
 
 void WriteText(std::string_view s) {
   if (detail::Tracing()) {
-    nlohmann::json call = OutputCall("Write");
-    call["text"] = ToUtf8(s);
+    TraceRecord call = OutputCall("Write");
+    call.fields.emplace_back("text", ToUtf8(s));
     detail::Trace(std::move(call));
   }
   for (char c : s) Output(static_cast<uint8_t>(c));
@@ -134,7 +132,7 @@ void Pause(LookKind kind, Wait wait) {
 }  // namespace
 
 void ClrScr() {
-  if (detail::Tracing()) detail::Trace({{"op", "ClrScr"}});
+  if (detail::Tracing()) detail::Trace("ClrScr", {});
   for (int row = g_top; row <= g_bottom; ++row) {
     if (OverGraphics()) {
       for (int col = g_left; col <= g_right; ++col) PutCell(col, row, ' ');
@@ -148,7 +146,7 @@ void ClrScr() {
 
 // A window that does not fit the screen is ignored, as the console library does.
 void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
-  if (detail::Tracing()) detail::Trace({{"op", "Window"}, {"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
+  if (detail::Tracing()) detail::Trace("Window", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
   if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > host::kTextColumns || y2 > host::kTextRows) return;
   g_left = x1;
   g_top = y1;
@@ -160,7 +158,7 @@ void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 
 // A position outside the window is ignored.
 void GotoXY(uint8_t x, uint8_t y) {
-  if (detail::Tracing()) detail::Trace({{"op", "GotoXY"}, {"x", x}, {"y", y}});
+  if (detail::Tracing()) detail::Trace("GotoXY", {{"x", x}, {"y", y}});
   if (x < 1 || y < 1 || g_left + x - 1 > g_right || g_top + y - 1 > g_bottom) return;
   g_screen.cursor_col = g_left + x - 1;
   g_screen.cursor_row = g_top + y - 1;
@@ -168,24 +166,24 @@ void GotoXY(uint8_t x, uint8_t y) {
 
 uint8_t WhereX() {
   const auto x = static_cast<uint8_t>(g_screen.cursor_col - g_left + 1);
-  if (detail::Tracing()) detail::Trace({{"op", "WhereX"}, {"result", x}});
+  if (detail::Tracing()) detail::Trace("WhereX", {{"result", x}});
   return x;
 }
 
 uint8_t WhereY() {
   const auto y = static_cast<uint8_t>(g_screen.cursor_row - g_top + 1);
-  if (detail::Tracing()) detail::Trace({{"op", "WhereY"}, {"result", y}});
+  if (detail::Tracing()) detail::Trace("WhereY", {{"result", y}});
   return y;
 }
 
 // Colours above 15 set the blink bit.
 void TextColor(uint8_t c) {
-  if (detail::Tracing()) detail::Trace({{"op", "TextColor"}, {"c", c}});
+  if (detail::Tracing()) detail::Trace("TextColor", {{"c", c}});
   g_attr = static_cast<uint8_t>((g_attr & 0x70) | (c & 0x0F) | (c > 15 ? 0x80 : 0));
 }
 
 void TextBackground(uint8_t c) {
-  if (detail::Tracing()) detail::Trace({{"op", "TextBackground"}, {"c", c}});
+  if (detail::Tracing()) detail::Trace("TextBackground", {{"c", c}});
   g_attr = static_cast<uint8_t>((g_attr & 0x8F) | ((c & 0x07) << 4));
 }
 
@@ -225,7 +223,7 @@ uint8_t ReadKey() {
     ch = key.ch;
     if (ch == 0) g_pending_scan = key.scan;
   }
-  if (detail::Tracing()) detail::Trace({{"t", start}, {"op", "ReadKey"}, {"result", ch}});
+  if (detail::Tracing()) detail::TraceAt(start, "ReadKey", {{"result", ch}});
   return ch;
 }
 
@@ -247,7 +245,7 @@ bool KeyPressed() {
       Pause(LookKind::Poll, [] { Host().PollKeys(); });
     }    waiting = detail::KeyWaiting();
   }
-  if (detail::Tracing()) detail::Trace({{"t", start}, {"op", "KeyPressed"}, {"result", waiting}});
+  if (detail::Tracing()) detail::TraceAt(start, "KeyPressed", {{"result", waiting}});
   if (!waiting) g_calls_after_empty_look = detail::Calls();
   return waiting;
 }
@@ -255,19 +253,19 @@ bool KeyPressed() {
 // Frequencies of 18 Hz or less would overflow the timer's 16-bit divisor;
 // the speaker is left as it was.
 void Sound(uint16_t hz) {
-  if (detail::Tracing()) detail::Trace({{"op", "Sound"}, {"hz", hz}});
+  if (detail::Tracing()) detail::Trace("Sound", {{"hz", hz}});
   if (hz <= 18) return;
   const uint32_t divisor = kTimerHz / hz;
   Host().Speaker(ProgramTime(), static_cast<double>(kTimerHz) / divisor);
 }
 
 void NoSound() {
-  if (detail::Tracing()) detail::Trace({{"op", "NoSound"}});
+  if (detail::Tracing()) detail::Trace("NoSound", {});
   Host().Speaker(ProgramTime(), 0);
 }
 
 void Delay(uint16_t ms) {
-  if (detail::Tracing()) detail::Trace({{"op", "Delay"}, {"ms", ms}});
+  if (detail::Tracing()) detail::Trace("Delay", {{"ms", ms}});
   if (ms == 0) return;
   const double deadline = ProgramTime() + ms;
   g_timeline = deadline;
@@ -275,7 +273,7 @@ void Delay(uint16_t ms) {
 }
 
 void WaitVerticalBlank() {
-  if (detail::Tracing()) detail::Trace({{"op", "WaitRetrace"}});
+  if (detail::Tracing()) detail::Trace("WaitRetrace", {});
   Pause(LookKind::Retrace, [] { Host().WaitVerticalBlank(); });
 }
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include "platform/trace.h"
 
 namespace host {
 
@@ -88,10 +88,9 @@ class Host {
   // silence when `hz` is 0.
   virtual void Speaker(double at_ms, double hz) = 0;
 
-  // The trace of platform calls (one JSON object per call), when the host
-  // keeps one.
+  // The trace of platform calls, when the host keeps one.
   virtual bool Tracing() const { return false; }
-  virtual void Trace(const nlohmann::json& /*call*/) {}
+  virtual void Trace(const pc::TraceRecord& /*call*/) {}
 
   // The program has ended. `screen` is the final text screen; `stdout_line`
   // is a line that went to standard output while the display was in graphics

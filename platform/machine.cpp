@@ -2,8 +2,6 @@
 // host, publishing the screen at a wait, the trace and the quit request.
 #include "platform/machine.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/host.h"
 #include "platform/graph.h"
 #include "platform/internal.h"
@@ -70,9 +68,17 @@ bool Tracing() {
 
 uint64_t Calls() { return g_calls; }
 
-// A call that reports a result after waiting brings the time it began in "t".
-void Trace(nlohmann::json call) {
-  if (!call.contains("t")) call["t"] = g_host->NowMs();
+void Trace(TraceRecord call) {
+  call.t_ms = g_host->NowMs();
+  g_host->Trace(call);
+}
+
+void Trace(const char* op, TraceFields fields) { TraceAt(g_host->NowMs(), op, fields); }
+
+void TraceAt(double start_ms, const char* op, TraceFields fields) {
+  TraceRecord call{start_ms, op, {}};
+  call.fields.reserve(fields.size());
+  for (const auto& [name, value] : fields) call.fields.emplace_back(name, value);
   g_host->Trace(call);
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include "platform/trace.h"
 
 namespace host {
 class Host;
@@ -35,10 +35,13 @@ void Publish();
 // What the drawing changed in the picture since the last call.
 host::PictureChange TakePictureChange();
 // Every platform operation asks first whether the host keeps a trace, which
-// also counts the operation (Calls). Trace records the call; `call` holds
-// "op" and the arguments; "t" is added here.
+// also counts the operation (Calls). Trace records the call at the clock's
+// time; a call that reports a result after waiting is recorded with the
+// time it began.
 bool Tracing();
-void Trace(nlohmann::json call);
+void Trace(TraceRecord call);
+void Trace(const char* op, TraceFields fields);
+void TraceAt(double start_ms, const char* op, TraceFields fields);
 // Platform operations so far: the keyboard tells from it whether the program
 // did anything between two looks at an empty keyboard.
 uint64_t Calls();

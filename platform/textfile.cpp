@@ -11,8 +11,6 @@
 #include <array>
 #include <cerrno>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cp852.h"
 #include "platform/internal.h"
 #include "platform/machine.h"
@@ -224,7 +222,7 @@ bool AtEof(TextFileData& d, uint16_t address) {
 
 // An open file is closed first, so nothing it holds is lost.
 void Assign(TextFile& f, const std::string& name) {
-  if (detail::Tracing()) detail::Trace({{"op", "Assign"}, {"text", ToUtf8(name)}});
+  if (detail::Tracing()) detail::Trace("Assign", {{"text", ToUtf8(name)}});
   if (f.data && f.data->mode != Mode::Closed) CloseFile(*f.data, kCloseAddress);
   if (!f.data) f.data = std::make_unique<TextFileData>();
   f.data->name = name;
@@ -232,7 +230,7 @@ void Assign(TextFile& f, const std::string& name) {
 
 // A missing file is created, so a first score is not lost.
 void Append(TextFile& f) {
-  if (detail::Tracing()) detail::Trace({{"op", "Append"}});
+  if (detail::Tracing()) detail::Trace("Append", {});
   TextFileData& d = Assigned(f, kAppendAddress);
   if (d.mode != Mode::Closed) CloseFile(d, kAppendAddress);
   const std::string path = Path(d);
@@ -250,7 +248,7 @@ void Append(TextFile& f) {
 }
 
 void Reset(TextFile& f) {
-  if (detail::Tracing()) detail::Trace({{"op", "Reset"}});
+  if (detail::Tracing()) detail::Trace("Reset", {});
   TextFileData& d = Assigned(f, kResetAddress);
   if (d.mode != Mode::Closed) CloseFile(d, kResetAddress);
   d.fd = ::open(Path(d).c_str(), O_RDONLY | O_CLOEXEC);
@@ -267,7 +265,7 @@ void Reset(TextFile& f) {
 
 bool Eof(TextFile& f) {
   const bool eof = AtEof(OpenAs(f, Mode::Input, kNotOpenForInput, kEofAddress), kEofAddress);
-  if (detail::Tracing()) detail::Trace({{"op", "Eof"}, {"result", eof}});
+  if (detail::Tracing()) detail::Trace("Eof", {{"result", eof}});
   return eof;
 }
 
@@ -284,21 +282,21 @@ void ReadLn(TextFile& f, std::string& line) {
     }
     if (line.size() < kLineLimit) line.push_back(static_cast<char>(c));
   }
-  if (detail::Tracing()) detail::Trace({{"op", "ReadLn"}, {"text", ToUtf8(line)}});
+  if (detail::Tracing()) detail::Trace("ReadLn", {{"text", ToUtf8(line)}});
 }
 
 void Write(TextFile& f, std::string_view s) {
-  if (detail::Tracing()) detail::Trace({{"op", "Write"}, {"file", f.data ? ToUtf8(f.data->name) : ""}, {"text", ToUtf8(s)}});
+  if (detail::Tracing()) detail::Trace("Write", {{"file", f.data ? ToUtf8(f.data->name) : ""}, {"text", ToUtf8(s)}});
   OpenAs(f, Mode::Output, kNotOpenForOutput, kWriteAddress).output.append(s);
 }
 
 void WriteLn(TextFile& f) {
-  if (detail::Tracing()) detail::Trace({{"op", "WriteLn"}, {"file", f.data ? ToUtf8(f.data->name) : ""}});
+  if (detail::Tracing()) detail::Trace("WriteLn", {{"file", f.data ? ToUtf8(f.data->name) : ""}});
   OpenAs(f, Mode::Output, kNotOpenForOutput, kWriteLnAddress).output.append("\r\n");
 }
 
 void Close(TextFile& f) {
-  if (detail::Tracing()) detail::Trace({{"op", "Close"}});
+  if (detail::Tracing()) detail::Trace("Close", {});
   TextFileData& d = Assigned(f, kCloseAddress);
   if (d.mode == Mode::Closed) detail::RunErrorAt(kNotOpen, kCloseAddress);
   CloseFile(d, kCloseAddress);

@@ -194,7 +194,21 @@ void HeadlessHost::Speaker(double t, double hz) { s_->speaker.push_back({t, hz})
 
 bool HeadlessHost::Tracing() const { return s_->options.keep_trace || s_->trace_file.IsOpen(); }
 
-void HeadlessHost::Trace(const nlohmann::json& call) {
+nlohmann::json TraceJson(const pc::TraceRecord& call) {
+  nlohmann::json json = {{"op", call.op}, {"t", call.t_ms}};
+  for (const auto& [name, value] : call.fields) {
+    switch (value.kind) {
+      case pc::TraceValue::Integer: json[name] = value.integer; break;
+      case pc::TraceValue::Real: json[name] = value.real; break;
+      case pc::TraceValue::Flag: json[name] = value.flag; break;
+      case pc::TraceValue::Text: json[name] = value.text; break;
+    }
+  }
+  return json;
+}
+
+void HeadlessHost::Trace(const pc::TraceRecord& record) {
+  const nlohmann::json call = TraceJson(record);
   if (s_->trace_file.IsOpen()) {
     s_->trace_file.Stream() << call.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   }

@@ -78,7 +78,7 @@ class HeadlessHost : public Host {
   void WaitForKeys() override;
   void Speaker(double t, double hz) override;
   bool Tracing() const override;
-  void Trace(const nlohmann::json& call) override;
+  void Trace(const pc::TraceRecord& call) override;
   void End(const TextScreen& screen, const std::string& stdout_line) override;
 
   // What the run left.
@@ -108,6 +108,9 @@ struct HeadlessRun {
   std::vector<SpeakerChange> speaker;
   std::vector<nlohmann::json> trace;  // when keep_trace
 };
+
+// A platform call as one JSON object: "op", the fields by name, "t".
+nlohmann::json TraceJson(const pc::TraceRecord& call);
 
 // Runs `program` (the program's entry) on a headless host from power-on to its end.
 HeadlessRun RunHeadless(const HeadlessOptions& options, int (*program)(Host&));

@@ -22,7 +22,7 @@ using testing_support::Machine;
 class WatchingHost : public host::HeadlessHost {
  public:
   WatchingHost() : host::HeadlessHost(Machine::Traced()) {}
-  void Trace(const nlohmann::json& call) override {
+  void Trace(const pc::TraceRecord& call) override {
     host::HeadlessHost::Trace(call);
     if (!pc::GraphicsOpen()) return;
     // The bottom-left corner where the loading indicator stands.

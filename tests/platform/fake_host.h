@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "host/headless/headless.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -62,7 +63,7 @@ class Host : public host::Host {
   }
   void Speaker(double t, double hz) override { speaker.emplace_back(t, hz); }
   bool Tracing() const override { return true; }
-  void Trace(const nlohmann::json& call) override { trace.push_back(call); }
+  void Trace(const pc::TraceRecord& call) override { trace.push_back(host::TraceJson(call)); }
   void End(const host::TextScreen& screen, const std::string& line) override {
     ended = true;
     end_screen = screen;
