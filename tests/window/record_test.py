@@ -323,7 +323,10 @@ def scenario_window_play(session):
     for key in ["k", "w", "s", "space", "Up"]:  # the player's keys go nowhere
         time.sleep(0.4)
         session.xdotool("key", key)
-    code, played_out, err = session.finish_game()
+    # At the original speed it takes as long as the game did.
+    played_out, err = session.game.communicate(timeout=span + w.TIMEOUT)
+    code, played_out, err = session.game.returncode, played_out.decode(), err.decode(errors="replace")
+    session.game = None
     took = time.monotonic() - start
     check(code == 0 and not err, f"the playback ended with {code}: {err}")
     check(played_out == out, "the playback printed something else")
