@@ -1,9 +1,17 @@
 #include "host/sdl/window.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/host.h"
@@ -25,6 +33,27 @@ constexpr double kVsyncLeadMs = 2;
 constexpr size_t kVsyncSamples = 30;
 
 double RefreshPeriod(int refresh_rate) { return 1000.0 / (refresh_rate > 0 ? refresh_rate : 59.94); }
+
+// Xlib's default answer to an error from the X server ends the process. An
+// error about a request the server no longer needs (a window already gone)
+// is written to standard error instead, and the program goes on. Set before
+// SDL starts its X driver, which keeps the handler it finds and gives it
+// back when it ends; Xlib stays loaded for it.
+int LogXError(Display* display, XErrorEvent* error) {
+  using GetErrorText = int (*)(Display*, int, char*, int);
+  static const auto get_text = reinterpret_cast<GetErrorText>(dlsym(RTLD_DEFAULT, "XGetErrorText"));
+  char text[160] = "";
+  if (get_text != nullptr) get_text(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "X error ignored: %s (request %d.%d)\n", text, error->request_code, error->minor_code);
+  return 0;
+}
+
+void LogXErrors() {
+  static void* const xlib = dlopen("libX11.so.6", RTLD_LAZY);
+  if (xlib == nullptr) return;
+  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+  if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"))) set(LogXError);
+}
 
 }  // namespace
 
@@ -221,10 +250,43 @@ int64_t Window::TickAt(double t) const {
 
 double Window::TickTime(int64_t k) const { return anchor_time_ + static_cast<double>(k - anchor_tick_) * period_; }
 
+// SDL wakes a thread that waits in SDL_WaitEvent by sending a message, over
+// a second connection to the X server, to the window it waits on. Sent from
+// this thread while the window thread, woken by something else, destroyed
+// the window, that message reached the server after the window was gone: an
+// X error that ended the process. On X the window thread therefore waits on
+// the X connection and a wake-up counter of its own, and a wake-up never
+// goes through the X server. Elsewhere SDL's wake-up is used, and never
+// once the window is going.
 void Window::PushWake() {
+  std::lock_guard lock(wake_mutex_);
+  if (window_going_) return;
+  if (wake_fd_ >= 0) {
+    const uint64_t one = 1;
+    (void)!::write(wake_fd_, &one, sizeof one);
+    return;
+  }
   SDL_Event wake{};
   wake.type = SDL_USEREVENT;
   SDL_PushEvent(&wake);
+}
+
+// The window thread: waits up to `ms` milliseconds (forever when negative)
+// for a desktop event or a wake-up, and handles what came.
+void Window::WaitForEvents(int ms) {
+  SDL_Event event;
+  if (x_fd_ < 0) {
+    if (ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, ms)) Handle(event);
+    return;
+  }
+  // Whatever Xlib has already read is in SDL's queue after a pump.
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+  pollfd fds[2] = {{x_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  if (::poll(fds, 2, ms) > 0 && (fds[1].revents & POLLIN)) {
+    uint64_t count;
+    (void)!::read(wake_fd_, &count, sizeof count);
+  }
 }
 
 void Window::WakeBefore(double t) {
@@ -289,6 +351,7 @@ void Window::WaitVerticalBlank() {
 }
 
 bool Window::Start(const std::string& title) {
+  LogXErrors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
@@ -310,6 +373,13 @@ bool Window::Start(const std::string& title) {
           SDL_PIXELFORMAT_ARGB8888)) {
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
+  }
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    std::lock_guard lock(wake_mutex_);
+    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd_ >= 0) x_fd_ = ConnectionNumber(wm.info.x11.display);
   }
 
   SDL_DisplayMode mode{};
@@ -346,6 +416,12 @@ bool Window::Start(const std::string& title) {
 }
 
 void Window::Finish() {
+  {
+    std::lock_guard lock(wake_mutex_);
+    window_going_ = true;
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+    wake_fd_ = x_fd_ = -1;
+  }
   presenter_.reset();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -441,12 +517,7 @@ void Window::Run(std::string title) {
 
     wake_at_ = wake;
     lock.unlock();
-    if (wake >= kForever) {
-      if (SDL_WaitEvent(&event)) Handle(event);
-    } else {
-      const int ms = static_cast<int>(std::ceil(wake - now));
-      if (SDL_WaitEventTimeout(&event, std::max(ms, 1))) Handle(event);
-    }
+    WaitForEvents(wake >= kForever ? -1 : std::max(static_cast<int>(std::ceil(wake - now)), 1));
   }
   Finish();
   // SDL keeps data for each thread that calls it; one it did not start

@@ -77,7 +77,8 @@ class Window {
   void CheckVsync(double returned);
   void ToggleFullScreen();
   void WakeBefore(double t);  // with mutex_ held
-  static void PushWake();
+  void PushWake();
+  void WaitForEvents(int ms);
 
   // Refresh ticks: tick k at anchor_time_ + (k - anchor_tick_) * period_.
   int64_t TickAt(double t) const;
@@ -99,6 +100,12 @@ class Window {
   bool redraw_ = false;
   std::vector<double> vsync_intervals_;
   bool vsync_checked_ = false;
+
+  // Wake-ups pushed from the program's thread against the window's end.
+  std::mutex wake_mutex_;
+  bool window_going_ = false;
+  int wake_fd_ = -1;  // on X: the wake-up counter the window thread waits on
+  int x_fd_ = -1;     // on X: the connection to the X server
 
   // Shared with the program's thread.
   std::mutex mutex_;
