@@ -4,6 +4,7 @@
 #include "platform/textfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,12 +134,20 @@ int WriteAt(int fd, off_t offset, const char* p, size_t n) {
 // Writes the appended text by the appending rule. The bytes it overwrites
 // are kept first, so that a failure puts the file back exactly as it was.
 // Returns 0 or the error number.
+//
+// The whole append - the tail's search, the cut and the write - holds the
+// file's exclusive lock, which its closing gives back: a second game that
+// ends at the same moment waits its turn instead of writing over this line.
 int WriteOut(TextFileData& d) {
   if (d.output.empty()) return 0;
+  int locked;
+  do {
+    locked = ::flock(d.fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) return ErrorNumber(errno);
   struct stat st;
   if (::fstat(d.fd, &st) != 0) return ErrorNumber(errno);
-  const bool regular = S_ISREG(st.st_mode);
-  off_t size = regular ? st.st_size : 0;
+  off_t size = st.st_size;
   // The tail searched for a Ctrl-Z, and two bytes more to see whether the
   // text before the append point ends with a line end.
   const off_t kept_from = std::max<off_t>(0, size - kCutWindow - 2);
@@ -164,7 +173,7 @@ int WriteOut(TextFileData& d) {
   const off_t end = cut + static_cast<off_t>(text.size());
   int err = WriteAt(d.fd, cut, text.data(), text.size());
   if (err == 0 && end < size && ::ftruncate(d.fd, end) != 0) err = ErrorNumber(errno);
-  if (err != 0 && regular) {
+  if (err != 0) {
     // Back to the old length, and the overwritten bytes back in place; both
     // stay within blocks the file already had.
     if (::ftruncate(d.fd, size) == 0) {
@@ -213,6 +222,19 @@ int Peek(TextFileData& d, uint16_t address) {
   return static_cast<unsigned char>(d.buffer[d.pos]);
 }
 
+// Opens the file and makes sure it is a regular one: a device, a pipe or a
+// folder (or a link to one) is refused as access denied before a byte is
+// read or written, so an endless or blocking file cannot hang the program.
+// Opening does not wait for a pipe's other end; on a regular file the flag
+// that ensures it changes nothing. 0 or the error number.
+int OpenRegular(TextFileData& d, int flags) {
+  d.fd = ::open(Path(d).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (d.fd < 0) return ErrorNumber(errno);
+  struct stat st;
+  if (::fstat(d.fd, &st) != 0) return ErrorNumber(errno);
+  return S_ISREG(st.st_mode) ? 0 : kAccessDenied;
+}
+
 bool AtEof(TextFileData& d, uint16_t address) {
   const int c = Peek(d, address);
   return c < 0 || c == kCtrlZ;
@@ -233,14 +255,14 @@ void Append(TextFile& f) {
   if (detail::Tracing()) detail::Trace("Append", {});
   TextFileData& d = Assigned(f, kAppendAddress);
   if (d.mode != Mode::Closed) CloseFile(d, kAppendAddress);
-  const std::string path = Path(d);
-  d.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (d.fd < 0 && errno == ENOENT) {
-    d.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    d.created = d.fd >= 0;
+  int err = OpenRegular(d, O_RDWR);
+  if (err == kFileNotFound) {
+    err = OpenRegular(d, O_RDWR | O_CREAT | O_EXCL);
+    d.created = err == 0;
+    // Another game that ended at the same moment made it first.
+    if (err == EEXIST) err = OpenRegular(d, O_RDWR);
   }
-  if (d.fd < 0) {
-    const int err = ErrorNumber(errno);
+  if (err != 0) {
     Drop(d);
     detail::RunErrorAt(err, kAppendAddress);
   }
@@ -251,11 +273,7 @@ void Reset(TextFile& f) {
   if (detail::Tracing()) detail::Trace("Reset", {});
   TextFileData& d = Assigned(f, kResetAddress);
   if (d.mode != Mode::Closed) CloseFile(d, kResetAddress);
-  d.fd = ::open(Path(d).c_str(), O_RDONLY | O_CLOEXEC);
-  int err = d.fd < 0 ? ErrorNumber(errno) : 0;
-  struct stat st;
-  if (err == 0 && ::fstat(d.fd, &st) != 0) err = ErrorNumber(errno);
-  if (err == 0 && S_ISDIR(st.st_mode)) err = kAccessDenied;
+  const int err = OpenRegular(d, O_RDONLY);
   if (err != 0) {
     Drop(d);
     detail::RunErrorAt(err, kResetAddress);

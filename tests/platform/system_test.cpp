@@ -2,6 +2,10 @@
 // the run-time error report.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <set>
 #include <vector>
 
@@ -169,8 +173,25 @@ int FailingScoreWrite(host::Host& h) {
     InitGraph(driver, mode, "");
     DirectVideo = false;
     TextColor(15);
+    // A file that may not grow: a disk that is full.
+    char name[] = "/tmp/system_test.XXXXXX";
+    ::close(::mkstemp(name));
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    struct Undo {
+      const char* name;
+      rlimit old;
+      ~Undo() {
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::unlink(name);
+      }
+    } undo{name, old};
     TextFile f;
-    Assign(f, "/dev/full");
+    Assign(f, name);
     Append(f);
     Write(f, "12");
     WriteLn(f);

@@ -238,12 +238,6 @@ TEST_F(TextFiles, ReadOnlyFileIsError5AndUnchanged) {
   EXPECT_EQ(Get(path_), "5\r\n7");
 }
 
-TEST_F(TextFiles, FullDeviceIsError101) {
-  EXPECT_EQ(fake::ErrorOf([&] { AppendScore("/dev/full"); }), 101);
-  EXPECT_EQ(ReportRow(), "Runtime error 101 at 0000:0017.");
-  EXPECT_TRUE(fs::exists("/dev/full"));
-}
-
 // A file size limit makes the write stop part way, as a full disk does. The
 // file keeps exactly the bytes it had, including those the Ctrl-Z cut had
 // begun to overwrite.
@@ -272,6 +266,46 @@ TEST_F(TextFiles, ShortWriteIsError101AndUnchanged) {
   }
   EXPECT_EQ(code, 101);
   EXPECT_EQ(Get(path_), before);
+}
+
+// A disk that takes nothing more: the report names the close that wrote the
+// line out.
+TEST_F(TextFiles, FullDiskIsError101) {
+  Put(path_, "5\r\n");
+  int code;
+  {
+    SizeLimit limit(4);
+    code = fake::ErrorOf([&] { AppendScore(path_); });
+  }
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(ReportRow(), "Runtime error 101 at 0000:0017.");
+  EXPECT_EQ(Get(path_), "5\r\n");
+}
+
+// A score file that is no regular file - endless, blocking, a device or a
+// folder, or a link to one - is refused as access denied when it is opened,
+// for appending or for reading, before a byte is read or written; the thing
+// it names stays as it was.
+TEST_F(TextFiles, NonRegularFileIsError5WhenOpened) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink("/dev/zero", dir_ / "zero");
+  for (const fs::path& path : {dir_ / "fifo", dir_ / "folder", dir_ / "zero", fs::path("/dev/full")}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(fake::ErrorOf([&] { AppendScore(path); }), 5);
+    EXPECT_EQ(ReportRow(), "Runtime error 005 at 0000:0011.");
+    PowerOff();
+    Boot(host_);
+    TextFile f;
+    Assign(f, path.string());
+    EXPECT_EQ(fake::ErrorOf([&] { Reset(f); }), 5);
+    EXPECT_EQ(ReportRow(), "Runtime error 005 at 0000:0012.");
+    PowerOff();
+    Boot(host_);
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "zero"));
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 TEST_F(TextFiles, FailedFirstWriteLeavesNoFile) {
