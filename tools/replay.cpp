@@ -39,7 +39,11 @@ int main(int argc, char** argv) {
   CLI::App app{"Replays PELTRAVONIX on a headless machine: keys from a script, no real time passing."};
   host::HeadlessOptions options;
   options.shots_dir = ".";
-  app.add_option("--seed", options.seed, "Seed of the random generator instead of the clock")->capture_default_str();
+  app.add_option("--seed", options.seed, "Seed of the random generator instead of the clock")
+      ->check(CLI::Validator(
+          [](std::string& text) { return text.empty() ? std::string("an empty seed is no number") : std::string(); },
+          "UINT"))
+      ->capture_default_str();
   app.add_option("--keys", options.keys,
                  "The keys typed, e.g. 's2<space><wait:500><shot:aim><alt-f4>' (white space ignored)");
   app.add_option("--shots", options.shots_dir, "Folder for the <shot:NAME> pictures")
@@ -125,6 +129,11 @@ int main(int argc, char** argv) {
       std::cerr << argv[0] << ": <shot:" << item.name
                 << "> was not taken: the program did not look at the keyboard again\n";
     }
+  }
+  if (code == host::kNoKeysLeft) {
+    std::cerr << argv[0] << ": stopped: the program waits for a key and the key script has none left\n";
+  } else if (code == host::kLimitReached) {
+    std::cerr << argv[0] << ": stopped: the limit of " << options.limit_ms << " ms of machine time was reached\n";
   }
   return code;
 }

@@ -3,9 +3,12 @@
 
 #include "host/headless/headless.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -21,25 +24,48 @@ namespace {
 // The display's refresh: 59.94 vertical blanks a second of machine time.
 constexpr double kFramePeriodMs = 1000.0 / 59.94;
 
-// Exit codes of the two stops the host itself makes.
-constexpr int kNoKeysLeft = 125;
-constexpr int kLimitReached = 124;
+// The file a path names in the end: a symbolic link is followed to its
+// target, whether that exists or not (a link to a file still to be made).
+std::string Resolved(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return path;
+    path = target.is_absolute() ? target.string() : (std::filesystem::path(path).parent_path() / target).string();
+  }
+  return path;
+}
 
-// An output file written under a temporary name and put in place only when
-// complete, so a run that fails leaves no half-written file behind.
+// An output file. A missing or regular file is written under a temporary
+// name beside it and put in place only when complete, so a run that fails
+// leaves no half-written file behind; a link is followed to its target and
+// the link kept. Anything else that exists (a pipe, a device, a terminal)
+// is written in place as the run goes, and never replaced.
 class PendingFile {
  public:
   void Open(const std::string& path) {
     path_ = path;
-    part_ = path + ".part";
-    out_.open(part_, std::ios::binary | std::ios::trunc);
+    struct stat st;
+    in_place_ = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (in_place_) {
+      out_.open(path, std::ios::binary);
+    } else {
+      target_ = Resolved(path);
+      part_ = target_ + ".part";
+      out_.open(part_, std::ios::binary | std::ios::trunc);
+    }
     if (!out_) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   }
   bool IsOpen() const { return out_.is_open(); }
   std::ofstream& Stream() { return out_; }
   void Finish() {
     out_.close();
-    if (!out_ || std::rename(part_.c_str(), path_.c_str()) != 0) {
+    if (in_place_) {
+      if (!out_) throw std::runtime_error("cannot write " + path_);
+      return;
+    }
+    if (!out_ || std::rename(part_.c_str(), target_.c_str()) != 0) {
       std::remove(part_.c_str());
       throw std::runtime_error("cannot write " + path_);
     }
@@ -47,14 +73,29 @@ class PendingFile {
   ~PendingFile() {
     if (out_.is_open()) {
       out_.close();
-      std::remove(part_.c_str());
+      if (!in_place_) std::remove(part_.c_str());
     }
   }
 
  private:
-  std::string path_, part_;
+  std::string path_, target_, part_;
+  bool in_place_ = false;
   std::ofstream out_;
 };
+
+// Whether two output paths end in one file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  const auto where = [](const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(Resolved(path)), error);
+    return error ? std::filesystem::path(Resolved(path)) : canonical;
+  };
+  return where(a) == where(b);
+}
 
 Picture TextScreenPicture(const TextScreen& screen) {
   Picture picture;
@@ -136,6 +177,9 @@ struct HeadlessHost::State {
 HeadlessHost::HeadlessHost(const HeadlessOptions& options) : s_(std::make_unique<State>()) {
   s_->options = options;
   s_->script = ParseKeyScript(options.keys);
+  if (!options.trace_path.empty() && !options.wav_path.empty() && SameFile(options.trace_path, options.wav_path)) {
+    throw std::invalid_argument("the trace and the WAV cannot both be written to the same file " + options.wav_path);
+  }
   if (!options.trace_path.empty()) s_->trace_file.Open(options.trace_path);
   if (!options.wav_path.empty()) s_->wav_file.Open(options.wav_path);
 }

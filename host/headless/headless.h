@@ -19,6 +19,11 @@
 
 namespace host {
 
+// Exit codes of the two stops the host itself makes: the program waits for a
+// key the script no longer has; the machine time reached the limit.
+inline constexpr int kNoKeysLeft = 125;
+inline constexpr int kLimitReached = 124;
+
 struct HeadlessOptions {
   uint32_t seed = 1;          // what the clock seed gives the random generator
   std::string keys;           // the key script (see ParseKeyScript)

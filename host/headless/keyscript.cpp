@@ -101,6 +101,13 @@ ScriptItem ShotItem(const std::string& name, size_t at) {
   if (!allowed) {
     Refuse(at, "<shot:" + name + "> needs a file name of letters, digits, '-', '_' and '.', not starting with '.'");
   }
+  // The shot is written as NAME.png.part and renamed to NAME.png; both must
+  // fit a file name of the file system (255 bytes).
+  constexpr size_t kLongestName = 255 - std::string_view(".png.part").size();
+  if (name.size() > kLongestName) {
+    Refuse(at, "<shot:...> needs a file name of at most " + std::to_string(kLongestName) + " characters, not " +
+                   std::to_string(name.size()));
+  }
   ScriptItem item = Item(ScriptItem::Shot);
   item.name = name;
   return item;

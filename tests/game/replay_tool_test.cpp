@@ -3,14 +3,19 @@
 // test itself.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/recording.h"
@@ -98,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--keys", "€"}, std::vector<std::string>{"--keys"},
                     std::vector<std::string>{"--limit", "soon"}, std::vector<std::string>{"--limit", "-1"},
                     std::vector<std::string>{"--seed", "x"}, std::vector<std::string>{"--seed", "-3"},
-                    std::vector<std::string>{"--seed", "99999999999"},
+                    std::vector<std::string>{"--seed", "99999999999"}, std::vector<std::string>{"--seed", ""},
+                    std::vector<std::string>{"--keys", "x<shot:" + std::string(247, 'a') + ">"},
                     std::vector<std::string>{"--shots", "no-such-folder"}, std::vector<std::string>{"--bogus"},
                     std::vector<std::string>{"stray"}, std::vector<std::string>{"--no-display=maybe"}));
 
@@ -115,6 +121,42 @@ TEST(ReplayTool, UncreatableOutputFileIsRefusedBeforeTheRun) {
   EXPECT_EQ(run.status, 64);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("no-such-folder/sound.wav"), std::string::npos) << run.err;
+}
+
+// A link is followed and kept; a pipe is written as the run goes and stays a
+// pipe; the same file for both outputs is refused.
+TEST(ReplayTool, OutputFilesThroughLinksAndIntoPipes) {
+  TempDir dir;
+  fs::create_symlink("real.jsonl", dir.path() / "link.jsonl");
+  ASSERT_EQ(Replay(dir.path(), {"--keys", "xk", "--trace", "link.jsonl"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.jsonl"));
+  EXPECT_NE(ReadAll(dir.path() / "real.jsonl").find("\"op\":\"ReadKey\""), std::string::npos);
+
+  const fs::path fifo = dir.path() / "sound.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string heard;
+  std::thread listener([&] { heard = ReadAll(fifo); });
+  const ToolRun run = Replay(dir.path(), {"--keys", "xk", "--wav", "sound.wav"});
+  listener.join();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(heard.substr(0, 4), "RIFF");
+  EXPECT_GT(heard.size(), 44u);
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(fs::exists(dir.path() / "sound.wav.part"));
+
+  const ToolRun pipe = Replay(dir.path(), {"--keys", "xk", "--trace", "/dev/stdout"});
+  EXPECT_EQ(pipe.status, 0);
+  EXPECT_NE(pipe.out.find("\"op\":\"ReadKey\""), std::string::npos);
+  EXPECT_NE(pipe.out.find("DZI"), std::string::npos);
+
+  for (const auto& [trace, wav] : {std::pair{"out", "out"}, {"out", "./out"}, {"link.jsonl", "real.jsonl"}}) {
+    const ToolRun same = Replay(dir.path(), {"--keys", "xk", "--trace", trace, "--wav", wav});
+    EXPECT_EQ(same.status, 64) << trace << " " << wav;
+    EXPECT_NE(same.err.find("same"), std::string::npos) << same.err;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "out"));
 }
 
 // The tool and the program run here on the headless host print the same and
@@ -164,6 +206,13 @@ TEST(ReplayTool, StopsWith125And124) {
   EXPECT_EQ(Replay(dir.path(), {"--keys", "x"}).status, 125);
   EXPECT_EQ(Replay(dir.path(), {"--limit", "2500"}).status, 124);
   EXPECT_EQ(Replay(dir.path(), {"--keys", "k"}).status, 0);
+  // Each says why, in one line on standard error.
+  const ToolRun no_keys = Replay(dir.path(), {"--keys", "x"});
+  EXPECT_NE(no_keys.err.find("waits for a key and the key script has none left\n"), std::string::npos) << no_keys.err;
+  const ToolRun limit = Replay(dir.path(), {"--limit", "2500"});
+  EXPECT_NE(limit.err.find("limit of 2500 ms"), std::string::npos) << limit.err;
+  EXPECT_EQ(std::count(limit.err.begin(), limit.err.end(), '\n'), 1);
+  EXPECT_EQ(Replay(dir.path(), {"--keys", "k"}).err, "");
 }
 
 // A game played to its score table, which then waits for its second key:
@@ -222,6 +271,36 @@ TEST(ReplayTool, SameSeedAndKeysGiveTheSameRunByteForByte) {
 
   Replay(dir.path(), {"--keys", "x<alt-f4>", "--seed", "43", "--trace", "t.jsonl"});
   EXPECT_NE(ReadAll(dir.path() / "t.jsonl"), trace);
+}
+
+// Games that end at the same moment in one folder each store their line.
+// Under strace every read of the score file's tail takes 0.3 s, so without a
+// lock around the whole append all eight would read the same tail and write
+// over each other; without strace they still end close together.
+TEST(ReplayTool, EightGamesEndingTogetherStoreEightLines) {
+  TempDir dir;
+  const std::string delay = std::system("strace -V >/dev/null 2>&1") == 0
+                                ? "strace -f -qq -o /dev/null -e trace=pread64 -e inject=pread64:delay_exit=300000 "
+                                : "";
+  // The first exchange's two shots both hit (seed 1): 2 points, stored from
+  // the round's end screen; then the table's two keys and the menu's k.
+  const std::string command = "cd " + Quoted(dir.path().string()) + " && for i in 1 2 3 4 5 6 7 8; do (" + delay +
+                              Quoted(PELTRAVONIX_REPLAY_TOOL) +
+                              " --seed 1 --keys 'xsa<space><space><space><space>kxk' >/dev/null 2>&1; echo $?) & "
+                              "done; wait";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fs::remove(dir.path() / "wyniki.ini");
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string statuses;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) statuses.append(buffer, n);
+    pclose(pipe);
+    EXPECT_EQ(statuses, "0\n0\n0\n0\n0\n0\n0\n0\n");
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += "2\r\n";
+    EXPECT_EQ(ReadAll(dir.path() / "wyniki.ini"), eight) << "attempt " << attempt;
+  }
 }
 
 TEST(ReplayTool, HelpNamesTheOptions) {
