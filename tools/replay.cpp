@@ -30,8 +30,6 @@ constexpr int kUsage = 64;
 constexpr int kOutputFailed = 74;
 // The program played back did not follow its recording.
 constexpr int kNotAsRecorded = 65;
-// The headless host's stop when the program waits for a key it does not have.
-constexpr int kNoKeysLeft = 125;
 
 }  // namespace
 
@@ -119,9 +117,6 @@ int main(int argc, char** argv) {
                 << '\n';
       return kNotAsRecorded;
     }
-    if (code == kNoKeysLeft) {
-      std::cerr << argv[0] << ": " << play_path << ": the recording ends while the program waits for a key\n";
-    }
   }
 
   for (const host::ScriptItem& item : script) {
@@ -130,7 +125,9 @@ int main(int argc, char** argv) {
                 << "> was not taken: the program did not look at the keyboard again\n";
     }
   }
-  if (code == host::kNoKeysLeft) {
+  if (code == host::kNoKeysLeft && !play_path.empty()) {
+    std::cerr << argv[0] << ": " << play_path << ": the recording ends while the program waits for a key\n";
+  } else if (code == host::kNoKeysLeft) {
     std::cerr << argv[0] << ": stopped: the program waits for a key and the key script has none left\n";
   } else if (code == host::kLimitReached) {
     std::cerr << argv[0] << ": stopped: the limit of " << options.limit_ms << " ms of machine time was reached\n";
