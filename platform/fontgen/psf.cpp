@@ -18,7 +18,7 @@ namespace fontgen {
 namespace {
 
 uint32_t Le32(const std::vector<uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
 }
 
 [[noreturn]] void Bad(const std::string& what) { throw std::runtime_error("not a usable PSF font: " + what); }
@@ -31,7 +31,7 @@ void ParseUnicode1(const std::vector<uint8_t>& b, std::size_t at, PsfFont& font)
     bool in_sequence = false;
     for (;;) {
       if (at + 2 > b.size()) Bad("Unicode table cut short");
-      const char32_t v = b[at] | (b[at + 1] << 8);
+      const char32_t v = char32_t{b[at]} | (char32_t{b[at + 1]} << 8);
       at += 2;
       if (v == 0xFFFF) break;
       if (v == 0xFFFE) {
