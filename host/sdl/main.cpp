@@ -53,5 +53,5 @@ int main(int argc, char** argv) {
       std::cerr << program << ": " << options.play_path << ": the game did not go as recorded, at " << *mismatch << '\n';
     }
   }
-  return code;
+  return host.OutputError() != 0 ? host.OutputError() : code;
 }

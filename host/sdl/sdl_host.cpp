@@ -4,7 +4,10 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <csignal>
 #include <ctime>
 #include <optional>
@@ -24,19 +27,27 @@ namespace {
 // How long the window shows the final screen when there is no terminal.
 constexpr double kEndScreenMs = 3000;
 
-void WriteOut(const std::string& bytes) {
+// Writes all of `bytes` to standard output: 0, or the run time's error
+// number when a write fails (101 when the disk is full).
+int WriteOut(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) return errno;
+    if (n <= 0) return 101;
     done += static_cast<size_t>(n);
   }
+  return 0;
 }
 
 }  // namespace
 
 struct SdlHost::State {
   explicit State(std::string t) : title(std::move(t)), signals(inbox) {}
+
+  int output_error = 0;  // the run time's number for the first failed write of standard output
+  int output_errno = 0;
 
   std::string title;
   sdl::Inbox inbox;
@@ -106,7 +117,7 @@ void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background, const Pictu
 }
 
 void SdlHost::ShowText(const TextScreen& screen) {
-  if (s_->screen) WriteOut(s_->screen->Update(screen));
+  if (s_->screen) Check(WriteOut(s_->screen->Update(screen)));
   if (s_->text_in_window) ShowTextInWindow(screen);
 }
 
@@ -148,11 +159,26 @@ void SdlHost::Speaker(double t, double hz) {
   s_->speaker.Change(t, hz);
 }
 
+// The first failed write of the text screen is kept for the report.
+void SdlHost::Check(int error) {
+  if (error == 0 || s_->output_error != 0) return;
+  s_->output_error = error;
+  s_->output_errno = errno;
+}
+
+int SdlHost::OutputError() const { return s_->output_error; }
+
 void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
   s_->speaker.Drain();
   std::string out = s_->screen ? s_->screen->Update(screen) : TextScreenLines(screen);
   if (!stdout_line.empty()) out += StdoutLineText(stdout_line) + "\n";
-  WriteOut(out);
+  Check(WriteOut(out));
+  if (s_->output_error != 0) {
+    // The run time checks every write of the text screen; the report of a
+    // failed one can only go to standard error.
+    std::fprintf(stderr, "Runtime error %03d at 0000:0018.\n%s: the text screen could not be written to standard output: %s\n",
+                 s_->output_error, s_->title.c_str(), std::strerror(s_->output_errno));
+  }
   if (!s_->window) return;
   if (s_->screen) {
     // A program that stopped with graphics open (a run-time error) leaves its

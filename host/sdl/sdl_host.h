@@ -34,8 +34,13 @@ class SdlHost : public Host {
   void Speaker(double t, double hz) override;
   void End(const TextScreen& screen, const std::string& stdout_line) override;
 
+  // After the end: the run time's error number when writing the text screen
+  // to standard output failed (the exit code then), or 0.
+  int OutputError() const;
+
  private:
   void ShowTextInWindow(const TextScreen& screen);
+  void Check(int error);
 
   struct State;
   std::unique_ptr<State> s_;

@@ -476,6 +476,26 @@ def scenario_no_display(session):
         check(run.stdout.decode() == expected, f"{label}: {run.stdout.decode()!r}")
 
 
+def scenario_stdout_full(session):
+    """Standard output on a full device: the farewell cannot be written, so
+    the run-time error report for it goes to standard error and its number
+    (101) is the exit code."""
+    with open("/dev/full", "wb") as full:
+        session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=session.env, stdout=full,
+                                        stderr=subprocess.PIPE)
+    session.window()
+    session.xdotool("key", "x")
+    time.sleep(0.5)
+    session.xdotool("key", "k")
+    _, err = session.game.communicate(timeout=TIMEOUT)
+    code = session.game.returncode
+    session.game = None
+    err = err.decode(errors="replace")
+    check(code == 101, f"exit code {code}")
+    check(re.search(r"^Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\.$", err, re.M), f"no report: {err!r}")
+    check("No space left on device" in err, f"no reason: {err!r}")
+
+
 SCENARIOS = {
     "play": scenario_play,
     "signal": scenario_signal,
@@ -483,6 +503,7 @@ SCENARIOS = {
     "terminal": scenario_terminal,
     "farewell": scenario_farewell,
     "no_display": scenario_no_display,
+    "stdout_full": scenario_stdout_full,
 }
 
 
