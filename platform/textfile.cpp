@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "platform/cp852.h"
 #include "platform/internal.h"
@@ -94,6 +97,25 @@ TextFileData& OpenAs(TextFile& f, Mode mode, int error, uint16_t address) {
 }
 
 std::string Path(const TextFileData& d) { return ToUtf8(d.name); }
+
+std::string Reason(int err) {
+  switch (err) {
+    case kFileNotFound: return "no such file";
+    case kAccessDenied: return "access denied (not writable, or not a regular file)";
+    case kDiskFull: return "no space left on device";
+    default: return std::strerror(err);
+  }
+}
+
+// The run-time error report for a failed file operation, and beside it a
+// line on standard error in plain words: the file's full path, what was
+// being done and why, so the player knows what to fix.
+[[noreturn]] void FileError(const std::string& name, int err, uint16_t address, const char* doing) {
+  std::error_code error;
+  const std::string path = std::filesystem::absolute(ToUtf8(name), error).string();
+  std::fprintf(stderr, "%s: cannot %s: %s\n", path.c_str(), doing, Reason(err).c_str());
+  detail::RunErrorAt(err, address);
+}
 
 // Ends the open file; the caller reports `err` afterwards.
 void Drop(TextFileData& d) {
@@ -188,7 +210,8 @@ int WriteOut(TextFileData& d) {
 // at `address`.
 void CloseFile(TextFileData& d, uint16_t address) {
   int err = 0;
-  if (d.mode == Mode::Output) {
+  const bool writing = d.mode == Mode::Output;
+  if (writing) {
     err = WriteOut(d);
     if (err != 0 && d.created) ::unlink(Path(d).c_str());
   }
@@ -196,7 +219,7 @@ void CloseFile(TextFileData& d, uint16_t address) {
   d.fd = -1;
   if (::close(fd) != 0 && err == 0) err = ErrorNumber(errno);
   Drop(d);
-  if (err != 0) detail::RunErrorAt(err, address);
+  if (err != 0) FileError(d.name, err, address, writing ? "write the new line to it" : "close it");
 }
 
 // The next byte, or -1 at the file's end.
@@ -210,7 +233,7 @@ int Peek(TextFileData& d, uint16_t address) {
     if (got < 0) {
       const int err = ErrorNumber(errno);
       Drop(d);
-      detail::RunErrorAt(err, address);
+      FileError(d.name, err, address, "read it");
     }
     d.pos = 0;
     d.len = static_cast<size_t>(got);
@@ -264,7 +287,7 @@ void Append(TextFile& f) {
   }
   if (err != 0) {
     Drop(d);
-    detail::RunErrorAt(err, kAppendAddress);
+    FileError(d.name, err, kAppendAddress, "open it for appending");
   }
   d.mode = Mode::Output;
 }
@@ -276,7 +299,7 @@ void Reset(TextFile& f) {
   const int err = OpenRegular(d, O_RDONLY);
   if (err != 0) {
     Drop(d);
-    detail::RunErrorAt(err, kResetAddress);
+    FileError(d.name, err, kResetAddress, "open it for reading");
   }
   d.mode = Mode::Input;
 }

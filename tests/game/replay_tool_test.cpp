@@ -303,6 +303,18 @@ TEST(ReplayTool, EightGamesEndingTogetherStoreEightLines) {
   }
 }
 
+// A score that cannot be stored: the faithful report on standard output,
+// and a line in plain words on standard error naming the file and why.
+TEST(ReplayTool, FailedScoreWriteIsExplainedInPlainWords) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "wyniki.ini");
+  const ToolRun run = Replay(dir.path(), {"--seed", "1", "--keys", "xsa<space><space><space><space>k"});
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.out, "Runtime error 005 at 0000:0011.\n");
+  EXPECT_EQ(run.err, (fs::canonical(dir.path()) / "wyniki.ini").string() +
+                         ": cannot open it for appending: access denied (not writable, or not a regular file)\n");
+}
+
 TEST(ReplayTool, HelpNamesTheOptions) {
   TempDir dir;
   const ToolRun run = Replay(dir.path(), {"--help"});
