@@ -45,8 +45,18 @@ class NullHost : public host::Host {
 
 const char* const kFile = "wyniki.ini";
 char g_dir[] = "/tmp/peltravonix-fuzz-XXXXXX";
+// The folder the game works in for each input, and the one the fuzzer was
+// started in, where its relative corpus and artifact paths point: the game
+// runs in the first only while an input is tried.
+int g_work_fd = -1;
+int g_home_fd = -1;
+
+void GoHome() {
+  if (g_home_fd >= 0) (void)!::fchdir(g_home_fd);
+}
 
 [[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
+  GoHome();
   std::fprintf(stderr, "score file fuzz: %s: \"%.*s\"\n", what, static_cast<int>(detail.size()), detail.data());
   std::abort();
 }
@@ -122,9 +132,12 @@ std::string FileBytes() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The game binds the score file by its name in the current directory.
-  if (::mkdtemp(g_dir) == nullptr || ::chdir(g_dir) != 0) Fail("making a directory to work in");
+  g_home_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (g_home_fd < 0 || ::mkdtemp(g_dir) == nullptr) Fail("making a directory to work in");
+  g_work_fd = ::open(g_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (g_work_fd < 0) Fail("making a directory to work in");
   std::atexit([] {
-    ::unlink(kFile);
+    ::unlinkat(g_work_fd, kFile, 0);
     ::rmdir(g_dir);
   });
   return 0;
@@ -132,6 +145,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (::fchdir(g_work_fd) != 0) Fail("entering the directory to work in");
   {
     const int fd = ::open(kFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size) || ::close(fd) != 0) Fail("writing the file");
@@ -180,5 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (FileBytes() != ExpectedAppended(bytes, Score)) Fail("appended file differs from the appending rule", bytes);
   });
   if (code != 0) Fail("the program stopped with a run-time error");
+  GoHome();
   return 0;
 }
