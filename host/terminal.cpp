@@ -84,8 +84,10 @@ std::string TerminalScreen::Update(const TextScreen& screen) {
     }
     out += "\r\n";
   }
-  // Whatever the terminal itself echoed there (a ^C) goes.
-  out += "\x1b[K";
+  // The cursor's row is a cleared row of the text screen (the farewell's
+  // row 25): black, as the PC clears it, whatever the terminal's own
+  // background; whatever the terminal itself echoed there (a ^C) goes.
+  out += "\x1b[0;40m\x1b[K\x1b[0m";
   drawn_ = screen;
   drawn_rows_ = rows;
   return out;

@@ -90,7 +90,7 @@ class FakeTerminal {
       most_up = std::max(most_up, n);
       row_ = std::max(0, row_ - n);
     } else if (final == 'K') {
-      for (int c = col_; c < columns_; ++c) At(row_, c) = Cell{};
+      for (int c = col_; c < columns_; ++c) At(row_, c) = Cell{' ', sgr_};
     } else if (final == 'm') {
       sgr_ = params;
     } else {
@@ -130,6 +130,8 @@ TEST(Terminal, DrawsTheScreenBelowWhatWasThereAndLeavesTheCursorUnderIt) {
   EXPECT_EQ(term.Text(4), "     *");
   EXPECT_EQ(term.Text(5), "");
   EXPECT_EQ(term.row_, 5) << "the cursor is on the line below the last row holding anything";
+  EXPECT_EQ(term.Colours(5, 0), "0;40") << "the cursor's row is cleared black, as the PC clears it";
+  EXPECT_EQ(term.Colours(5, 79), "0;40");
   EXPECT_EQ(term.col_, 0);
   EXPECT_EQ(term.Colours(1, 0), "0;97;40") << "white on black";
   EXPECT_EQ(term.Colours(2, 2), "0;30;47") << "black on light grey";
