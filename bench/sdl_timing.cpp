@@ -3,22 +3,30 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/sdl_timing build/host/sdl/peltravonix-1.01
 //
-// In this process, on the SDL host: how far Delay(1), Delay(2), Delay(10) and
-// Delay(70) overshoot; the interval between successive retrace-wait returns;
-// and, from the recorded sound, the length of each tone of a 20 ms beep and
-// of the exit tune, found to the sample by running the synthesiser alongside
-// the recording. Then the game itself (the path given), driven by xdotool:
-// time from start to the first picture on the screen, processor use while it
-// waits for a key at the menu and while shells fly, resident memory, and the
-// way out by a termination signal.
+// In this process, on the SDL host, each figure beside its baseline: how far
+// Delay(1), Delay(2), Delay(10) and Delay(70) end past their deadlines,
+// beside a bare clock_nanosleep of the same length; the interval between
+// retrace-wait returns, and whether each wait's own picture was on the screen
+// when it returned (and 4 ms later), read back from the X server; processor
+// use over flight steps alone, beside the same pauses with nothing drawn;
+// and, from the recorded sound, every tone's length against its delays to
+// the sample and how long after its call it was heard (the sound file's size
+// over time tells when each sample was played) for the computer's aim
+// display, the title tune, single beeps after silences and the exit tune.
+// Then the game itself (the path given), driven by xdotool: time from start
+// to the first picture on the screen, processor use at the title, waiting
+// for a key at the menu and while playing, resident memory, and the way out
+// by a termination signal.
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <X11/Xutil.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <csignal>
@@ -27,6 +35,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/sdl/clock.h"
@@ -35,6 +45,7 @@
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/synth.h"
+#include "common/pacing.h"
 #include "sounds/sounds.h"
 
 extern char** environ;
@@ -55,68 +66,214 @@ Stats Summary(std::vector<double> v) {
   return {mean, v[v.size() / 2], v.back(), v.front(), std::sqrt(var / static_cast<double>(v.size()))};
 }
 
-// The pitch the speaker sounds for Sound(f).
-double SpeakerHz(int f) {
-  const int divisor = 1193181 / f;
-  return 1193181.0 / divisor;
+unsigned long MiddlePixel(Display* display, int x, int y) {
+  XImage* image = XGetImage(display, RootWindow(display, DefaultScreen(display)), x, y, 1, 1, AllPlanes, ZPixmap);
+  const unsigned long pixel = image != nullptr ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0;
+  if (image != nullptr) XDestroyImage(image);
+  return pixel;
 }
 
-// Finds a tune in the recording from sample `from` on: the samples at which
-// each of its tones starts and at which the speaker goes off, by rendering
-// the synthesiser alongside and noting where the recording leaves it.
-std::vector<int64_t> ToneEdges(const std::vector<int16_t>& rec, size_t& from, const std::vector<int>& tune) {
-  while (from < rec.size() && rec[from] == 0) ++from;
-  std::vector<int64_t> edges{static_cast<int64_t>(from)};
-  pc::SpeakerSynth synth(48000);
-  size_t note = 0;
-  synth.SetPitch(SpeakerHz(tune[0]));
-  for (size_t i = from; i < rec.size(); ++i) {
-    int16_t s;
-    pc::SpeakerSynth trial = synth;
-    trial.Render(&s, 1);
-    if (s != rec[i]) {
-      ++note;
-      synth.SetPitch(note < tune.size() ? SpeakerHz(tune[note]) : 0);
-      edges.push_back(static_cast<int64_t>(i));
-      trial = synth;
-      trial.Render(&s, 1);
-      if (s != rec[i]) {
-        std::printf("  the recording leaves the tune at sample %zu\n", i);
-        from = i;
-        return {};
+// A change that cannot be heard on its own (see FindChanges); -1: not found.
+constexpr int64_t kUnheard = -2;
+
+double CpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The desktop host, with every speaker change noted: its stamp, the pitch,
+// and the clock's time when the program made it.
+class Recorder : public host::Host {
+ public:
+  struct Change {
+    double stamp, hz, made;
+  };
+  explicit Recorder(host::Host& inner) : inner_(inner) {}
+  uint32_t ClockSeed() override { return inner_.ClockSeed(); }
+  double NowMs() override { return inner_.NowMs(); }
+  bool OpenDisplay() override { return inner_.OpenDisplay(); }
+  void CloseDisplay() override { inner_.CloseDisplay(); }
+  void ShowPicture(const uint8_t* pixels, uint8_t background, const host::PictureChange& change) override {
+    inner_.ShowPicture(pixels, background, change);
+  }
+  void ShowText(const host::TextScreen& screen) override { inner_.ShowText(screen); }
+  void SleepUntilMs(double t) override { inner_.SleepUntilMs(t); }
+  void WaitVerticalBlank() override { inner_.WaitVerticalBlank(); }
+  void PollKeys() override { inner_.PollKeys(); }
+  void WaitForKeys() override { inner_.WaitForKeys(); }
+  void Speaker(double t, double hz) override {
+    changes.push_back({t, hz, host::sdl::ClockMs()});
+    inner_.Speaker(t, hz);
+  }
+  void End(const host::TextScreen& screen, const std::string& line) override { inner_.End(screen, line); }
+
+  std::vector<Change> changes;
+
+ private:
+  host::Host& inner_;
+};
+
+// The size of the sound file over time: SDL's disk driver writes it as the
+// card plays, so each size first seen (at whole stdio buffers) tells when
+// that many samples had been played.
+class FileWatch {
+ public:
+  explicit FileWatch(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
+  ~FileWatch() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // The clock time at which sample s was played, between the two sizes seen
+  // around it (the card's pace wanders with the machine's load).
+  double TimeOf(double s) const {
+    const auto after = std::lower_bound(points_.begin(), points_.end(), s,
+                                        [](const std::pair<double, double>& p, double v) { return p.second < v; });
+    if (after == points_.begin() || after == points_.end()) return (s - a_) / b_;
+    const auto before = after - 1;
+    return before->first + (s - before->second) * (after->first - before->first) / (after->second - before->second);
+  }
+  void Fit() {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [t, samples] : points_) {
+      n += 1;
+      sx += t;
+      sy += samples;
+      sxx += t * t;
+      sxy += t * samples;
+    }
+    b_ = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    a_ = (sy - b_ * sx) / n;
+  }
+  double Pace() const { return b_ / 48.0; }
+
+ private:
+  void Run() {
+    off_t last = -1;
+    while (!stop_) {
+      struct stat st {};
+      if (stat(path_.c_str(), &st) == 0 && st.st_size != last) {
+        last = st.st_size;
+        if (last > 0) points_.emplace_back(host::sdl::ClockMs(), static_cast<double>(last) / 2);
       }
-      if (note == tune.size()) {
-        from = i;
-        return edges;
+      usleep(200);
+    }
+  }
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::pair<double, double>> points_;
+  double a_ = 0, b_ = 48;
+  std::thread thread_;
+};
+
+// Finds each change in the recording from the previous one on: the first
+// sample from which the synthesiser, given the change there, renders exactly
+// what was recorded. Returns the sample of each change (-1 when not found).
+std::vector<int64_t> FindChanges(const std::vector<int16_t>& rec, const std::vector<Recorder::Change>& changes) {
+  std::vector<int64_t> at;
+  pc::SpeakerSynth synth(48000);
+  size_t pos = 0;  // synth stands before sample pos
+  double pitch = 0;
+  bool restart = false;  // an off followed at once by the next tone
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const Recorder::Change& c = changes[i];
+    const double hz = c.hz > 0 && c.hz <= pc::SpeakerSynth::kTopOfHearingHz ? c.hz : 0;
+    if ((hz == pitch && !restart) || (hz == 0 && i + 1 < changes.size() && changes[i + 1].stamp == c.stamp)) {
+      // The same pitch again changes nothing that can be heard, nor does an
+      // off that the next tone follows at once, but that tone starts afresh.
+      restart = restart || hz == 0;
+      at.push_back(kUnheard);
+      continue;
+    }
+    // Checked over up to 10 ms, and less than half the way to the next
+    // change, as a silence may have been shortened to half.
+    const double to_next = i + 1 < changes.size() ? (changes[i + 1].stamp - c.stamp) * 48 / 2 : 480;
+    const auto check = static_cast<size_t>(std::clamp(to_next, 8.0, 480.0));
+    std::vector<int16_t> trial(check);
+    // Where the recording leaves the speaker as it stands; the change lies
+    // before that, by a step's reach at most when the pitches differ much.
+    size_t departs = pos;
+    {
+      pc::SpeakerSynth run = synth;
+      int16_t v;
+      while (departs < rec.size()) {
+        run.Render(&v, 1);
+        if (v != rec[departs]) break;
+        ++departs;
       }
     }
-    synth = trial;
+    int64_t found = -1;
+    pc::SpeakerSynth at_p = synth;
+    size_t p = pos;
+    const size_t from = departs > pos + 480 ? departs - 480 : pos;
+    for (int16_t v; p < from; ++p) at_p.Render(&v, 1);
+    for (; p <= departs && p + check <= rec.size(); ++p) {
+      pc::SpeakerSynth t = at_p;
+      if (restart) t.SetPitch(0);
+      t.SetPitch(hz);
+      t.Render(trial.data(), check);
+      if (std::equal(trial.begin(), trial.end(), rec.begin() + static_cast<std::ptrdiff_t>(p))) {
+        found = static_cast<int64_t>(p);
+        break;
+      }
+      int16_t v;
+      at_p.Render(&v, 1);
+    }
+    at.push_back(found);
+    if (found < 0) break;
+    synth = at_p;
+    if (restart) synth.SetPitch(0);
+    synth.SetPitch(hz);
+    restart = false;
+    pos = static_cast<size_t>(found);
+    pitch = hz;
   }
-  from = rec.size();
-  return {};
+  at.resize(changes.size(), -1);
+  return at;
 }
 
-void ReportTune(const char* name, const std::vector<int16_t>& rec, size_t& from, const std::vector<int>& tune,
-                const std::vector<int>& lengths) {
-  const std::vector<int64_t> edges = ToneEdges(rec, from, tune);
-  if (edges.size() != tune.size() + 1) {
-    std::printf("  %s: not found in the recording\n", name);
-    return;
+// One sequence of the recording: its tones' lengths against their delays,
+// in samples, and how long after each call its tone was heard.
+void ReportTones(const char* name, const std::vector<int64_t>& at, const FileWatch& watch,
+                 const std::vector<Recorder::Change>& changes, size_t first, size_t last) {
+  std::vector<double> lengths, late;
+  size_t missing = 0;
+  // The changes heard, in order: each tone from its change to the next.
+  std::vector<size_t> heard;
+  for (size_t i = first; i < last; ++i) {
+    if (at[i] == kUnheard) continue;
+    if (at[i] < 0) ++missing;
+    heard.push_back(i);
   }
-  std::printf("  %s:", name);
-  for (size_t k = 0; k < tune.size(); ++k) {
-    const double ms = static_cast<double>(edges[k + 1] - edges[k]) / 48.0;
-    std::printf("  %d Hz %.3f ms (nominal %d, %+.3f)", tune[k], ms, lengths[k], ms - lengths[k]);
+  for (size_t k = 0; k + 1 < heard.size(); ++k) {
+    const size_t i = heard[k], j = heard[k + 1];
+    if (changes[i].hz == 0 || at[i] < 0 || at[j] < 0) continue;
+    lengths.push_back(static_cast<double>(at[j] - at[i]) - (changes[j].stamp - changes[i].stamp) * 48);
+    late.push_back(watch.TimeOf(static_cast<double>(at[i])) - changes[i].made);
   }
-  std::printf("\n");
+  const Stats l = Summary(lengths.empty() ? std::vector<double>{0} : lengths);
+  const Stats d = Summary(late.empty() ? std::vector<double>{0} : late);
+  std::printf("  %-34s %4zu tones: length - nominal (samples) min %+.0f median %+.0f max %+.0f;"
+              " start after the call (ms) min %.1f median %.1f max %.1f%s\n",
+              name, lengths.size(), l.min, l.median, l.max, d.min, d.median, d.max,
+              missing > 0 ? "  (some not found in the recording)" : "");
 }
 
 void InProcess(const std::string& dir) {
   const std::string audio = dir + "/speaker.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+  FileWatch watch(audio);
+  struct Part {
+    const char* name;
+    size_t first, last;
+  };
+  std::vector<Part> parts;
+  std::vector<Recorder::Change> changes;
   {
-    host::SdlHost host("PELTRAVONIX timing");
+    host::SdlHost sdl("PELTRAVONIX timing");
+    Recorder host(sdl);
     pc::Boot(host);
     int16_t driver = 0, mode = 0;
     pc::InitGraph(driver, mode, "");
@@ -125,48 +282,117 @@ void InProcess(const std::string& dir) {
       std::exit(1);
     }
     pc::Delay(500);  // the window settles
-    std::printf("Delay overshoot (ms):\n");
+
+    std::printf("Delay overshoot past its deadline, beside a bare clock_nanosleep of the same length (ms):\n");
     for (int ms : {1, 2, 10, 70}) {
-      std::vector<double> over;
       const int n = ms <= 2 ? 1000 : ms == 10 ? 300 : 60;
-      for (int i = 0; i < n; ++i) {
-        const double t0 = host.NowMs();
+      std::vector<double> over, bare;
+      pc::WaitVerticalBlank();  // the program's time starts afresh here
+      const double t0 = host.NowMs();
+      for (int i = 1; i <= n; ++i) {
         pc::Delay(static_cast<uint16_t>(ms));
-        over.push_back(host.NowMs() - t0 - ms);
+        over.push_back(host.NowMs() - (t0 + i * ms));
       }
-      const Stats s = Summary(over);
-      std::printf("  Delay(%2d) x%4d: median %.3f  max %.3f  min %.3f\n", ms, n, s.median, s.max, s.min);
+      for (int i = 0; i < n; ++i) {
+        const double b0 = host::sdl::ClockMs();
+        const timespec length{0, static_cast<long>(ms) * 1'000'000};
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &length, nullptr);
+        bare.push_back(host::sdl::ClockMs() - b0 - ms);
+      }
+      const Stats s = Summary(over), b = Summary(bare);
+      std::printf("  Delay(%2d) x%4d: median %.3f  max %.3f  min %.3f   bare: median %.3f  max %.3f  min %.3f\n", ms,
+                  n, s.median, s.max, s.min, b.median, b.max, b.min);
     }
+
+    // Retrace waits: each must return with its own picture on the screen.
+    // A square in the middle of the picture changes colour at every step;
+    // the display's middle pixel is read back right after each wait.
+    Display* display = XOpenDisplay(nullptr);
+    const int screen = DefaultScreen(display);
+    const int mx = DisplayWidth(display, screen) / 2, my = DisplayHeight(display, screen) / 2;
     std::vector<double> returns;
-    for (int i = 0; i < 600; ++i) {
-      // A shell step: something changes on the screen every frame.
-      pc::PutPixel(static_cast<int16_t>(i % 640), 100, static_cast<uint16_t>(i % 16));
+    int shown = 0, shown_soon = 0;
+    const int waits = 600;
+    for (int i = 0; i < waits; ++i) {
+      const uint16_t colour = i % 2 == 0 ? 14 : 9;
+      pc::SetColor(colour);
+      for (int16_t y = 220; y < 260; ++y) pc::Line(300, y, 339, y);
       pc::WaitVerticalBlank();
       returns.push_back(host.NowMs());
+      const unsigned long wanted = colour == 14 ? 0xFFFF55u : 0x5555FFu;
+      if (MiddlePixel(display, mx, my) == wanted) ++shown;
+      usleep(4000);
+      if (MiddlePixel(display, mx, my) == wanted) ++shown_soon;
     }
+    XCloseDisplay(display);
     std::vector<double> intervals;
     for (size_t i = 1; i < returns.size(); ++i) intervals.push_back(returns[i] - returns[i - 1]);
     const Stats r = Summary(intervals);
-    std::printf("Retrace wait, %zu intervals (ms): mean %.4f  spread (sd) %.4f  min %.3f  max %.3f\n",
-                intervals.size(), r.mean, r.spread, r.min, r.max);
+    std::printf("Retrace wait, %zu intervals (ms): mean %.4f  spread (sd) %.4f  min %.3f  max %.3f (a frame: %.4f)\n",
+                intervals.size(), r.mean, r.spread, r.min, r.max, 1000 / 59.94);
+    std::printf("  its own picture on the screen when the wait returned: %d of %d waits; 4 ms later: %d\n", shown,
+                waits, shown_soon);
 
+    // Processor use over flight steps alone: a shell put, a flight step's
+    // pause, the shell taken away, against the same pauses with no shell.
+    std::vector<uint8_t> shell(pc::ImageSize(0, 0, 4, 4));
+    pc::GetImage(300, 220, 304, 224, shell.data());
+    const auto steps = [&](bool draw) {
+      const double c0 = CpuMs(), w0 = host::sdl::ClockMs();
+      for (int i = 0; i < 300; ++i) {
+        const auto x = static_cast<int16_t>(20 + 2 * i), y = static_cast<int16_t>(400 - i);
+        if (draw) pc::PutImage(x, y, shell.data(), pc::XorPut);
+        PaceFlightStep();
+        if (draw) pc::PutImage(x, y, shell.data(), pc::XorPut);
+      }
+      return 100 * (CpuMs() - c0) / (host::sdl::ClockMs() - w0);
+    };
+    const double flying = steps(true), pausing = steps(false);
+    std::printf("Processor use over 300 flight steps: %.2f %% of a core; the same pauses without a shell %.2f %%\n",
+                flying, pausing);
+
+    // Sounds, recorded: the computer's aim display (a beep each 10 ms and
+    // 2 ms step), the title tune, single beeps after silences, the exit
+    // tune in text mode as on the way out.
     pc::Delay(300);
-    Beep(900);
+    size_t first = host.changes.size();
+    for (int i = 0; i < 40; ++i) {
+      Beep(static_cast<uint16_t>(900 - 5 * i));
+      pc::Delay(i < 20 ? 10 : 2);
+    }
+    parts.push_back({"aim display (beeps 10 and 2 ms apart)", first, host.changes.size()});
     pc::Delay(300);
-    // The exit tune in text mode, as on the way out.
+    first = host.changes.size();
+    for (int i = 0; i < 3; ++i) {
+      TitleTune();
+      pc::Delay(300);
+    }
+    parts.push_back({"title tune, three times", first, host.changes.size()});
+    first = host.changes.size();
+    for (int i = 0; i < 6; ++i) {
+      pc::Delay(i % 2 == 0 ? 400 : 1500);
+      Beep(900);
+    }
+    parts.push_back({"single beeps after 0.4 s and 1.5 s", first, host.changes.size()});
+    pc::Delay(300);
     pc::CloseGraph();
+    first = host.changes.size();
     ExitTune();
+    parts.push_back({"exit tune", first, host.changes.size()});
     pc::Delay(300);
     pc::PowerOff();
+    changes = host.changes;
   }
+  watch.Stop();
+  watch.Fit();
   std::ifstream in(audio, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<int16_t> rec(bytes.size() / 2);
   std::memcpy(rec.data(), bytes.data(), rec.size() * 2);
-  std::printf("Recorded tones (%zu samples at 48 kHz):\n", rec.size());
-  size_t from = 0;
-  ReportTune("Beep(900)", rec, from, {900}, {20});
-  ReportTune("ExitTune", rec, from, {500, 300, 100}, {100, 100, 100});
+  std::printf("Recorded sound: %zu samples at 48 kHz; the disk device plays at %.4f of the clock's pace\n",
+              rec.size(), watch.Pace());
+  const std::vector<int64_t> at = FindChanges(rec, changes);
+  for (const Part& part : parts) ReportTones(part.name, at, watch, changes, part.first, part.last);
 }
 
 // The game as a separate process.
