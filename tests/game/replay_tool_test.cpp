@@ -280,8 +280,11 @@ TEST(ReplayTool, SameSeedAndKeysGiveTheSameRunByteForByte) {
 TEST(ReplayTool, EightGamesEndingTogetherStoreEightLines) {
   TempDir dir;
   const std::string delay = std::system("strace -V >/dev/null 2>&1") == 0
-                                ? "strace -f -qq -o /dev/null -e trace=pread64 -e inject=pread64:delay_exit=300000 "
+                                ? "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=pread64 "
+                                  "-e inject=pread64:delay_exit=300000 "
                                 : "";
+  // LeakSanitizer cannot run under ptrace, so a sanitizer build's replays
+  // leave leak checking off while strace holds them.
   // The first exchange's two shots both hit (seed 1): 2 points, stored from
   // the round's end screen; then the table's two keys and the menu's k.
   const std::string command = "cd " + Quoted(dir.path().string()) + " && for i in 1 2 3 4 5 6 7 8; do (" + delay +
