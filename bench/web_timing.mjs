@@ -55,6 +55,8 @@ async function toTheFlight(page, edition, test, cdp) {
   await until(page, () => window.peltravonix.firstPicture !== null, 'the first picture');
   await page.keyboard.press('x');
   await until(page, () => window.peltravonix.waitingForKey, 'the menu');
+  // A second for the page to settle after the title's end.
+  await sleep(1000);
   const menu = cdp ? await busy(page, cdp, () => sleep(5000)) : null;
   await press(page, 's');
   await press(page, 'a');
