@@ -13,6 +13,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <stdexcept>
 
@@ -89,10 +90,17 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<host::HeadlessHost> host;
   try {
-    host = std::make_unique<host::HeadlessHost>(options);
+    std::optional<pc::Recording> recording;
     if (!play_path.empty()) {
+      recording = pc::LoadRecording(play_path, kEditionName);
+      // The clock follows the player's own waits in the recording; the
+      // limit counts from where the recording ends.
+      if (app.count("--limit") == 0 && !recording->events.empty()) options.limit_ms += recording->events.back().t;
+    }
+    host = std::make_unique<host::HeadlessHost>(options);
+    if (recording) {
       host::HeadlessHost* shooter = key_wait_shots ? host.get() : nullptr;
-      pc::PlayBackRun(pc::LoadRecording(play_path, kEditionName), [shooter](uint64_t look) {
+      pc::PlayBackRun(std::move(*recording), [shooter](uint64_t look) {
         if (shooter != nullptr) shooter->TakeShot("look-" + std::to_string(look));
       });
     }
@@ -111,7 +119,8 @@ int main(int argc, char** argv) {
   }
   std::cout << host->Output() << std::flush;
 
-  if (!play_path.empty()) {
+  // A run stopped at the limit has not come to the recording's end.
+  if (!play_path.empty() && code != host::kLimitReached) {
     if (const std::optional<std::string> mismatch = pc::PlaybackMismatch()) {
       std::cerr << argv[0] << ": " << play_path << ": the program did not do what was recorded, at " << *mismatch
                 << '\n';

@@ -399,6 +399,18 @@ TEST(ReplayTool, RefusesARecordingItCannotPlayWith64) {
   EXPECT_EQ(Replay(dir.path(), {"--play", "game.rec"}).status, 0);
 }
 
+TEST(ReplayTool, ALongRecordingIsNotCutByTheDefaultLimit) {
+  TempDir dir;
+  // The player thought for twenty minutes before leaving from the menu.
+  std::string text = Recorded("xk", 2);
+  const size_t k = text.rfind("key ");
+  const size_t t = text.find(' ', text.find(' ', k + 4) + 1) + 1;
+  text.replace(t, text.find(' ', t) - t, "1200000");
+  Write(dir.path() / "game.rec", text);
+  EXPECT_EQ(Replay(dir.path(), {"--play", "game.rec"}).status, 0);
+  EXPECT_EQ(Replay(dir.path(), {"--play", "game.rec", "--limit", "600000"}).status, 124);
+}
+
 TEST(ReplayTool, APlaybackThatDepartsFromItsRecordingEndsWith65) {
   TempDir dir;
   std::string text = Recorded("xsa<space> <space> k", 5);
