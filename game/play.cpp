@@ -59,32 +59,6 @@ void ReadChoice(const char* keys) {
   }
 }
 
-void Exchange() {
-  SetColor(15);
-  Power = 500;
-  Angle = 40;
-  LeaveGame = 0;
-  PlayerHit = 0;
-  ExchangeNo = static_cast<int16_t>(ExchangeNo + 1);
-  DrawBattlefield();
-  PlayerAim();
-  ComputeAimTrig();
-  Beep(900);
-  FirePlayerShell();
-  if (!EnemyHit) {
-    ChooseEnemyAim();
-    AnimateEnemyAim();
-    ComputeAimTrig();
-  }
-  // Sounds also when the computer's cannon is gone and fires nothing.
-  Beep(900);
-  FireEnemyShell();
-  // Exactly one character: an extended key leaves its scan code for the
-  // next read.
-  LastKey = ReadKey();
-  Beep(600);
-}
-
 void EndOfRound() {
   SetColor(15);
   ClearDevice();
@@ -115,6 +89,32 @@ void Round() {
 }
 
 }  // namespace
+
+void Exchange() {
+  SetColor(15);
+  Power = 500;
+  Angle = 40;
+  LeaveGame = 0;
+  PlayerHit = 0;
+  ExchangeNo = static_cast<int16_t>(ExchangeNo + 1);
+  DrawBattlefield();
+  PlayerAim();
+  ComputeAimTrig();
+  Beep(900);
+  FirePlayerShell();
+  if (!EnemyHit) {
+    ChooseEnemyAim();
+    AnimateEnemyAim();
+    ComputeAimTrig();
+  }
+  // Sounds also when the computer's cannon is gone and fires nothing.
+  Beep(900);
+  FireEnemyShell();
+  // Exactly one character: an extended key leaves its scan code for the
+  // next read.
+  LastKey = ReadKey();
+  Beep(600);
+}
 
 void PlayGame() {
   Score = 0;

@@ -4,6 +4,7 @@
 void PlayGame();
 void ChooseDifficulty();
 void PlaceCannons();
+void Exchange();
 void ChooseEnemyAim();
 void LossScreen();
 void RoundEndScreen();

@@ -8,9 +8,11 @@
 #include "combat/aiming.h"
 #include "combat/ballistics.h"
 #include "combat/flight.h"
+#include "game/play.h"
 #include "common/globals.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
+#include "platform/system.h"
 #include "common/pacing.h"
 #include "sounds/sounds.h"
 #include "tests/game/duel_support.h"
@@ -246,41 +248,30 @@ TEST(Flight, AStruckCannonVanishesButThePlayersBarrelStays) {
   for (int i = 1; i <= 11; ++i) EXPECT_EQ(duel::At(after, 83 + i, 464 - i), 2) << "barrel pixel " << i;
 }
 
-// One exchange as the game plays it, the computer missing: its machine time is
-// exactly the sum of the tones, delays and paces the exchange is made of.
+// One exchange as the game plays it (the game's own Exchange, the computer's
+// aim drawn from seed 5), both missing: its machine time is exactly the sum
+// of the tones, delays and paces the exchange is made of.
 TEST(Exchange, TakesExactlyItsTonesDelaysAndPaces) {
-  duel::Machine m(testing_support::Machine::Traced("<up><up><space>x"));
+  duel::Machine m(testing_support::Machine::Traced("<up><up><space>x", 5));
+  pc::Randomize();
   SceneKind = 1;
   PlayerX = 100;
   EnemyX = 450;
   Wind = -30;
+  Difficulty = 3;
+  ExchangeNo = 0;
 
   const double start = m.Host().NowMs();
   const size_t mark = m.Mark();
-  pc::SetColor(15);
-  Power = 500;
-  Angle = 40;
-  PlayerHit = 0;
-  ExchangeNo = 1;
-  DrawBattlefield();
-  PlayerAim();
-  ComputeAimTrig();
-  Beep(900);
-  FirePlayerShell();
-  if (!EnemyHit) {
-    Angle = 30;
-    Power = 600;
-    AnimateEnemyAim();
-    ComputeAimTrig();
-  }
-  Beep(900);
-  FireEnemyShell();
-  LastKey = pc::ReadKey();
-  Beep(600);
+  Exchange();
   const double elapsed = m.Host().NowMs() - start;
 
   ASSERT_EQ(EnemyHit, 0);
   ASSERT_EQ(PlayerHit, 0);
+  ASSERT_EQ(ExchangeNo, 1);
+  // The computer's aim drawn with seed 5 on the hard difficulty.
+  ASSERT_EQ(EnemyShownAngle, 23);
+  ASSERT_EQ(EnemyShownPower, 513);
   const auto calls = m.CallsSince(mark);
   double delays = 0;
   double paces = 0;
@@ -305,17 +296,18 @@ TEST(Exchange, TakesExactlyItsTonesDelaysAndPaces) {
     const Pos p = duel::ModelPath(true, n).back();
     if (p.y > 470 || p.x < 1 || p.x > 639 || p.y < 1) player_steps = n;
   }
-  Angle = 30;
-  Power = 600;
+  Angle = 23;
+  Power = 513;
   int enemy_steps = 0;
   for (int n = 1; n < 100 && enemy_steps == 0; ++n) {
     const Pos p = duel::ModelPath(false, n).back();
     if (p.y > 470 || p.x < 1 || p.x > 639 || p.y < 1) enemy_steps = n;
   }
   const int steps = player_steps + enemy_steps;
-  // Two aiming beeps, two 900 Hz beeps, the closing 600 Hz beep; 15 degrees
-  // down at 30 ms and 100 power units up at 22 ms; two blasts with their 100 ms.
-  const double fixed = 5 * 20 + 15 * 30 + 100 * 22 + blast_ms + 2 * 100;
+  // Two aiming beeps, two 900 Hz beeps, the closing 600 Hz beep; the
+  // computer's barrel turned from 45 degrees and its power counted from 500,
+  // 30 ms a degree and 22 ms a unit; two blasts with their 100 ms.
+  const double fixed = 5 * 20 + 22 * 30 + 13 * 22 + blast_ms + 2 * 100;
   if (kEdition101) {
     EXPECT_EQ(pace_count, steps);
     EXPECT_NEAR(delays, fixed, 1e-9);
