@@ -16,6 +16,7 @@ PELTRAVONIX_PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils
+  valgrind
   emscripten chromium nodejs
 )
 # npm comes with some builds of nodejs; Debian's is a package of its own.
