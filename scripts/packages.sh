@@ -4,7 +4,7 @@
 # What the game alone needs (scripts/play.sh).
 PELTRAVONIX_PLAY_PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev nlohmann-json3-dev  # JSON: the platform still writes its call trace with it
+  libsdl2-dev
   console-setup-linux
 )
 
