@@ -129,10 +129,20 @@ std::vector<std::string_view> Words(std::string_view line) {
 
 // The time is written in the fewest digits that read back as the same number.
 std::string RecordingLine(const RecordedEvent& event) {
-  std::string text = std::string(kEventNames[event.kind]) + " " + std::to_string(event.look) + " " +
-                     kLookNames[static_cast<int>(event.look_kind)] + " " + ShortestText(event.t);
-  if (event.kind != RecordedEvent::Quit) text += " " + std::to_string(event.key.ch) + " " + std::to_string(event.key.scan);
-  return text + "\n";
+  std::string text(kEventNames[event.kind]);
+  for (const std::string& word : {std::to_string(event.look), std::string(kLookNames[static_cast<int>(event.look_kind)]),
+                                  ShortestText(event.t)}) {
+    text += ' ';
+    text += word;
+  }
+  if (event.kind != RecordedEvent::Quit) {
+    for (const int value : {int{event.key.ch}, int{event.key.scan}}) {
+      text += ' ';
+      text += std::to_string(value);
+    }
+  }
+  text += '\n';
+  return text;
 }
 
 Recording ParseRecording(std::string_view text, std::string_view edition) {
