@@ -3,7 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "host/sdl/clock.h"
+#include <string>
 
 namespace host::sdl {
 namespace {
@@ -30,20 +30,12 @@ SignalWatcher::~SignalWatcher() {
 }
 
 void SignalWatcher::Run() {
-  double first = -1;
   for (;;) {
     int signal = 0;
     if (sigwait(&watched_, &signal) != 0) continue;
     if (signal == kStopSignal) return;
-    const double now = ClockMs();
-    if (first < 0) {
-      first = now;
-      inbox_.Quit();
-    } else if (now - first > 3000) {
-      static const char kReset[] = "\x1b[0m\n";
-      if (isatty(STDOUT_FILENO)) (void)!write(STDOUT_FILENO, kReset, sizeof kReset - 1);
-      _exit(128 + signal);
-    }
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    inbox_.Quit(std::string(name) + " came", 128 + signal);
   }
 }
 

@@ -2,9 +2,9 @@
 // leave the program.
 //
 // The signals are blocked in every thread and taken by a thread of their
-// own, so no wait of the program is cut short and no library sees them. The
-// first asks to leave; one that comes more than three seconds later, when
-// the program has not managed to end, ends the process at once.
+// own, so no wait of the program is cut short and no library sees them. Each
+// asks to leave; one the program does not take in time ends the process
+// (the inbox's watchdog), with 128 and the signal's number as exit code.
 #pragma once
 
 #include <signal.h>
