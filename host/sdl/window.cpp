@@ -48,11 +48,29 @@ int LogXError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-void LogXErrors() {
+void* Xlib() {
   static void* const xlib = dlopen("libX11.so.6", RTLD_LAZY);
-  if (xlib == nullptr) return;
+  return xlib;
+}
+
+// The size the X server really gave the window. Without a window manager a
+// request for full screen is never granted, yet SDL takes the screen's size
+// for the window's: a picture placed from that would be shifted and cut off.
+bool XWindowSize(Display* display, ::Window window, int& w, int& h) {
+  using GetAttributes = int (*)(Display*, ::Window, XWindowAttributes*);
+  static const auto get = Xlib() == nullptr ? nullptr
+                                            : reinterpret_cast<GetAttributes>(dlsym(Xlib(), "XGetWindowAttributes"));
+  XWindowAttributes attributes{};
+  if (display == nullptr || get == nullptr || get(display, window, &attributes) == 0) return false;
+  w = attributes.width;
+  h = attributes.height;
+  return true;
+}
+
+void LogXErrors() {
+  if (Xlib() == nullptr) return;
   using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
-  if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"))) set(LogXError);
+  if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(Xlib(), "XSetErrorHandler"))) set(LogXError);
 }
 
 }  // namespace
@@ -101,7 +119,9 @@ namespace {
 // shell nearly free.
 class SurfacePresenter : public Presenter {
  public:
-  explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
+  // On X, `display` and `x_window` tell the window's real size.
+  SurfacePresenter(SDL_Window* window, Display* display, ::Window x_window)
+      : window_(window), display_(display), x_window_(x_window) {}
 
   void Resized() override { whole_ = true; }
 
@@ -109,7 +129,14 @@ class SurfacePresenter : public Presenter {
     if (whole_) {
       surface_ = SDL_GetWindowSurface(window_);
       if (surface_ == nullptr) return;
-      area_ = PictureArea(surface_->w, surface_->h);
+      // SDL's surface has the size SDL believes the window has; only the
+      // part of it the window really has is seen.
+      int w = surface_->w, h = surface_->h, real_w = 0, real_h = 0;
+      if (XWindowSize(display_, x_window_, real_w, real_h)) {
+        w = std::min(w, real_w);
+        h = std::min(h, real_h);
+      }
+      area_ = PictureArea(w, h);
       // The window pixel at column x shows picture column cols_[x], and so for rows.
       cols_.resize(static_cast<size_t>(area_.w));
       for (size_t x = 0; x < cols_.size(); ++x) cols_[x] = static_cast<int>(x) * kScreenWidth / area_.w;
@@ -173,6 +200,8 @@ class SurfacePresenter : public Presenter {
   }
 
   SDL_Window* window_;
+  Display* display_;
+  ::Window x_window_;
   SDL_Surface* surface_ = nullptr;
   bool whole_ = true;
   SDL_Rect area_{};
@@ -376,7 +405,11 @@ bool Window::Start(const std::string& title) {
   }
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);
+  Display* x_display = nullptr;
+  ::Window x_window = 0;
   if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    x_display = wm.info.x11.display;
+    x_window = wm.info.x11.window;
     std::lock_guard lock(wake_mutex_);
     wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd_ >= 0) x_fd_ = ConnectionNumber(wm.info.x11.display);
@@ -405,7 +438,7 @@ bool Window::Start(const std::string& title) {
       SDL_DestroyRenderer(renderer);
     }
   }
-  if (!presenter_) presenter_ = std::make_unique<SurfacePresenter>(window_);
+  if (!presenter_) presenter_ = std::make_unique<SurfacePresenter>(window_, x_display, x_window);
   shown_.pixels.assign(kPixels, 0);
   SDL_StartTextInput();
 
@@ -556,12 +589,12 @@ void Window::ToggleFullScreen() {
 void Window::Handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      inbox_.Quit();
+      inbox_.Quit("the window was closed", 1);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          inbox_.Quit();
+          inbox_.Quit("the window was closed", 1);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           presenter_->Resized();

@@ -336,6 +336,48 @@ def scenario_resize(session):
     expect_farewell(session, code, out, "the menu's k")
 
 
+def scenario_full_screen(session):
+    """Alt+Enter and F11 under a bare X server (no window manager, so the
+    window may keep its size in full screen): each time the screen shows the
+    whole picture, 4:3, centred on black, and leaving full screen gives the
+    window back its size."""
+    _, ref = session.reference("x<shot:menu>", ["menu"])
+    session.start_game()
+    wid = session.window()
+    session.xdotool("key", "x")
+    window = session.geometry(wid)
+    # Full screen at 1920x1080 shows the picture at twice its size, centred.
+    k = 2
+    left, top = (SCREEN[0] - WIDTH * k) // 2, (SCREEN[1] - HEIGHT * k) // 2
+    session.shown(left, top, k, ref["menu"])
+    for key in ["alt+Return", "F11"]:
+        for full in [True, False]:
+            how = f"{key} {'into' if full else 'out of'} full screen"
+            session.xdotool("key", key)
+            time.sleep(0.5)  # the key reaches the game, and the picture what follows it
+            if full:
+                wanted = session.geometry(wid)
+                check(wanted in ((0, 0) + SCREEN, window), f"{how}: the window is at {wanted}")
+            else:
+                wanted = window
+                wait_for(f"the window's size after {how}", lambda: session.geometry(wid) == wanted)
+            try:
+                session.shown(left, top, k, ref["menu"])
+            except Failure:
+                raise Failure(f"{how}: the whole picture is not shown at {left},{top}")
+            shot = session.screenshot()
+            x0, y0, w, h = wanted
+            for x, y in [(x0, y0), (x0 + w - 1, y0 + h - 1), (left - 1, top), (left + WIDTH * k, top),
+                         (left, top + HEIGHT * k), (left, top - 1)]:
+                inside = left <= x < left + WIDTH * k and top <= y < top + HEIGHT * k
+                if x0 <= x < x0 + w and y0 <= y < y0 + h and not inside:
+                    i = (y * SCREEN[0] + x) * 3
+                    check(shot[i:i + 3] == BLACK, f"{how}: the bar at {x},{y} is not black")
+    session.xdotool("key", "k")
+    code, out, _ = session.finish_game()
+    expect_farewell(session, code, out, "the menu's k")
+
+
 BLACK, WHITE, GREY = bytes.fromhex("000000"), bytes.fromhex("FFFFFF"), bytes.fromhex("AAAAAA")
 TEXT_TOP = (HEIGHT - 400) // 2  # the 80x25 text screen's 400 rows, centred in the picture
 
@@ -500,6 +542,7 @@ SCENARIOS = {
     "play": scenario_play,
     "signal": scenario_signal,
     "resize": scenario_resize,
+    "full_screen": scenario_full_screen,
     "terminal": scenario_terminal,
     "farewell": scenario_farewell,
     "no_display": scenario_no_display,
