@@ -296,8 +296,14 @@ def scenario_killed(session):
     run, shots = replay(session, os.path.join(session.dir, "replay"), recording)
     check(run.returncode == 125, f"the cut recording's replay ended with {run.returncode}")
     check(b"the recording ends while the program waits for a key" in run.stderr, run.stderr.decode())
-    check(len(shots) == 5 and all(shots[i].differing(player.waits[i][0]) == 0 for i in range(5)),
-          "the cut recording's waits differ")
+    # As in a whole game, a wait that a busy 'z' of the burst ended (when the
+    # burst was still arriving as the game reached it) is no wait of the player's.
+    _, events = recorded_events(recording)
+    waits = key_waits_of(events)
+    kept = [i for i, (_, ch) in enumerate(waits) if ch != "122"]
+    check(len(shots) == len(waits) and len(kept) == 5 and
+          all(shots[i].differing(player.waits[n][0]) == 0 for n, i in enumerate(kept)),
+          f"the cut recording's waits differ: {len(shots)} shots, {len(kept)} of the player's waits recorded")
 
 
 def scenario_window_play(session):
