@@ -149,6 +149,12 @@ std::vector<ScriptItem> ParseKeyScript(const std::string& script) {
     if (cp < 0x20 || cp == 0x7F) Refuse(at, "control character " + std::to_string(cp) + " (use a named key)");
     const int byte = pc::Cp852Byte(cp);
     if (byte < 0) Refuse(at, "'" + script.substr(at, i - at) + "' is not a character of code page 852");
+    // The PC's pictures of the control codes (a pilcrow, arrows, a note...)
+    // are no keys: typed as characters they would be those control codes.
+    if (byte < 0x20 || byte == 0x7F) {
+      Refuse(at, "'" + script.substr(at, i - at) + "' stands for control code " + std::to_string(byte) +
+                     " (use a named key)");
+    }
     const pc::KeyStroke stroke = pc::TypedChar(static_cast<uint8_t>(byte));
     ScriptItem item = Item(ScriptItem::Key);
     item.ch = stroke.ch;

@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"<shot:../up>", "<shot:../up>"}, BadCase{"<shot:a/b>", "<shot:a/b>"},
                     BadCase{"<shot:.hidden>", "not starting with '.'"}, BadCase{"a\x01", "character 2: control"},
                     BadCase{"ok\xff", "character 3: not valid UTF-8"}, BadCase{"\xc4", "not valid UTF-8"},
-                    BadCase{"\xc0\xaf", "not valid UTF-8"}, BadCase{"€", "'€' is not a character of code page 852"}));
+                    BadCase{"\xc0\xaf", "not valid UTF-8"}, BadCase{"€", "'€' is not a character of code page 852"},
+                    BadCase{"a¶", "character 2: '¶' stands for control code 20"},
+                    BadCase{"←", "stands for control code 27"}, BadCase{"⌂", "stands for control code 127"}));
 
 }  // namespace
