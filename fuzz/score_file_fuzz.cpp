@@ -4,10 +4,19 @@
 // entries of a short file counting 0), all in memory bounded by the table,
 // and a score appended must follow the appending rule. The expectations are
 // worked out here on their own, from the rules.
+//
+// Then the same append again with one of its writes or truncations failing,
+// the input's last byte choosing which one and how (an error, or a write
+// that takes only part of its bytes as on a full disk): the program must stop
+// with the run-time error for it and the file must hold exactly the bytes it
+// had. The failure comes through the linker: the fuzzer is linked with
+// --wrap=write and --wrap=ftruncate, so the run time's calls land in
+// __wrap_write and __wrap_ftruncate below.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +31,40 @@
 #include "platform/system.h"
 #include "platform/textfile.h"
 #include "scores/scores.h"
+
+extern "C" ssize_t __real_write(int fd, const void* p, size_t n);
+extern "C" int __real_ftruncate(int fd, off_t length);
+
+namespace {
+
+// The failure to inject: the call (counting writes and truncations from the
+// moment it is armed) that fails, and how.
+enum class How { NoSpace, IoError, TooBig, Short };
+struct Injection {
+  bool armed = false;
+  int calls = 0;      // calls seen since armed
+  int fail_at = -1;   // the call that fails
+  How how = How::NoSpace;
+  bool fired = false;
+} g_inject;
+
+// True when this call is the one that fails; errno is set for it.
+bool Fails() {
+  if (!g_inject.armed || g_inject.calls++ != g_inject.fail_at) return false;
+  g_inject.fired = true;
+  errno = g_inject.how == How::NoSpace ? ENOSPC : g_inject.how == How::IoError ? EIO : EFBIG;
+  return true;
+}
+
+}  // namespace
+
+extern "C" ssize_t __wrap_write(int fd, const void* p, size_t n) {
+  if (!Fails()) return __real_write(fd, p, n);
+  if (g_inject.how != How::Short || n < 2) return -1;
+  return __real_write(fd, p, n / 2);
+}
+
+extern "C" int __wrap_ftruncate(int fd, off_t length) { return Fails() ? -1 : __real_ftruncate(fd, length); }
 
 namespace {
 
@@ -118,6 +161,12 @@ std::string ExpectedAppended(std::string_view bytes, int16_t score) {
   return out + std::to_string(score) + "\r\n";
 }
 
+void WriteFile(std::string_view bytes) {
+  const int fd = ::open(kFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::close(fd) != 0)
+    Fail("writing the file");
+}
+
 std::string FileBytes() {
   std::string bytes;
   const int fd = ::open(kFile, O_RDONLY);
@@ -146,12 +195,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (::fchdir(g_work_fd) != 0) Fail("entering the directory to work in");
-  {
-    const int fd = ::open(kFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size) || ::close(fd) != 0) Fail("writing the file");
-  }
+  WriteFile(bytes);
   NullHost host;
-  const int code = pc::Run(host, [bytes] {
+  int16_t score = 0;
+  const int code = pc::Run(host, [bytes, &score] {
     ResetGlobals();
 
     // The reader.
@@ -189,11 +236,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // A game's score appended, written out as the file is closed.
     Score = values.front();
+    score = Score;
     AppendScore();
     pc::Close(ScoreFile);
     if (FileBytes() != ExpectedAppended(bytes, Score)) Fail("appended file differs from the appending rule", bytes);
   });
   if (code != 0) Fail("the program stopped with a run-time error");
+
+  // The append once more, one of its writes or truncations failing.
+  WriteFile(bytes);
+  const uint8_t choice = size > 0 ? data[size - 1] : 0;
+  g_inject = Injection{};
+  g_inject.fail_at = choice % 3;
+  g_inject.how = static_cast<How>((choice / 3) % 4);
+  // The run time's plain-words line about the failure goes nowhere.
+  const int saved_stderr = ::dup(2);
+  const int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, 2);
+  ::close(null);
+  const int failed = pc::Run(host, [score] {
+    ResetGlobals();
+    Score = score;
+    g_inject.armed = true;
+    AppendScore();
+    pc::Close(ScoreFile);
+  });
+  g_inject.armed = false;
+  ::dup2(saved_stderr, 2);
+  ::close(saved_stderr);
+  if (!g_inject.fired) {
+    if (failed != 0) Fail("the program stopped with a run-time error");
+    if (FileBytes() != ExpectedAppended(bytes, score)) Fail("appended file differs from the appending rule", bytes);
+  } else {
+    const int expected = g_inject.how == How::IoError ? EIO : 101;
+    if (failed != expected) Fail("a failed write did not stop with its run-time error", std::to_string(failed));
+    if (FileBytes() != bytes) Fail("the file is not as it was after a failed write", bytes);
+  }
   GoHome();
   return 0;
 }
