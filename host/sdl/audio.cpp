@@ -94,7 +94,7 @@ bool SpeakerFeed::Fill(int16_t* out, int n, double now) {
   if (!Empty()) played_out_ = false;
   const int64_t start = synth_.Position();
   if (resting_) {
-    // The device may have been paused: where the card stands is found
+    // The device may have been closed: where the card stands is found
     // afresh; its pace is kept.
     fit_count_ = 0;
     fit_next_ = 0;
@@ -122,8 +122,7 @@ bool SpeakerFeed::Fill(int16_t* out, int n, double now) {
   return resting_;
 }
 
-void Speaker::Open() {
-  if (opened_.exchange(true)) return;
+bool Speaker::OpenDevice() {
   SDL_AudioSpec want{};
   want.freq = SpeakerFeed::kRate;
   want.format = AUDIO_S16SYS;
@@ -137,11 +136,8 @@ void Speaker::Open() {
   const int saved_stderr = dup(STDERR_FILENO);
   const int null = open("/dev/null", O_WRONLY);
   if (null >= 0) dup2(null, STDERR_FILENO);
-  SDL_AudioDeviceID device = 0;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  if (!audio_up_) audio_up_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  const SDL_AudioDeviceID device = audio_up_ ? SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0) : 0;
   if (saved_stderr >= 0) {
     dup2(saved_stderr, STDERR_FILENO);
     close(saved_stderr);
@@ -149,42 +145,79 @@ void Speaker::Open() {
   if (null >= 0) close(null);
   if (device == 0) {
     failed_ = true;
-    return;
+    return false;
   }
+  resting_ = false;
   device_ = device;
   SDL_PauseAudioDevice(device, 0);
+  return true;
+}
+
+void Speaker::Open() {
+  if (opened_.exchange(true)) return;
+  if (OpenDevice()) keeper_ = std::thread(&Speaker::Keep, this);
 }
 
 Speaker::~Speaker() { Close(); }
 
 void Speaker::Close() {
-  const SDL_AudioDeviceID device = device_.exchange(0);
-  if (device == 0) return;
-  SDL_CloseAudioDevice(device);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (keeper_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    keeper_.join();
+  }
+  if (const SDL_AudioDeviceID device = device_.exchange(0)) SDL_CloseAudioDevice(device);
+  if (audio_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audio_up_ = false;
+}
+
+void Speaker::Keep() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || (closed_ ? !feed_.Empty() : resting_.load()); });
+    if (stop_) return;
+    lock.unlock();
+    if (closed_) {
+      // A change came while the device was closed.
+      closed_ = !OpenDevice();
+      if (closed_) return;  // the card is gone: changes are dropped from now on
+    } else {
+      // Closed before the change that may come meanwhile is looked for, so
+      // that either that change sees the device closed or this thread sees
+      // the change and opens it again at once.
+      closed_ = true;
+      SDL_CloseAudioDevice(device_.exchange(0));
+    }
+    lock.lock();
+  }
 }
 
 void Speaker::Change(double t, double hz) {
   if (failed_) return;
   feed_.Add(t, hz);
-  if (paused_.exchange(false)) SDL_PauseAudioDevice(device_, 0);
+  if (!closed_) return;
+  { std::lock_guard lock(mutex_); }
+  wake_.notify_one();
 }
 
 void Speaker::Drain() {
-  if (device_ == 0) return;
+  if (device_ == 0 && !closed_) return;
   const double limit = ClockMs() + 1000;
   while (!feed_.Idle() && ClockMs() < limit) SleepUntilMs(ClockMs() + 5);
 }
 
-// Pausing from the callback takes no lock: SDL holds the device's own while
-// it calls back. A change made meanwhile finds the device paused and goes on
-// with it, or is seen here and goes on at once.
+// The callback takes no lock but once, when the feed has rested: SDL holds
+// the device's own while it calls back, and the speaker's thread closes the
+// device only after this has returned.
 void Speaker::Callback(void* self, Uint8* stream, int bytes) {
   auto& speaker = *static_cast<Speaker*>(self);
   if (!speaker.feed_.Fill(reinterpret_cast<int16_t*>(stream), bytes / 2, ClockMs())) return;
-  speaker.paused_ = true;
-  SDL_PauseAudioDevice(speaker.device_, 1);
-  if (!speaker.feed_.Empty() && speaker.paused_.exchange(false)) SDL_PauseAudioDevice(speaker.device_, 0);
+  if (speaker.resting_.exchange(true)) return;
+  { std::lock_guard lock(speaker.mutex_); }
+  speaker.wake_.notify_one();
 }
 
 }  // namespace host::sdl

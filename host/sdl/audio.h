@@ -5,7 +5,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "platform/synth.h"
 
@@ -39,7 +42,7 @@ class SpeakerFeed {
   static constexpr int kRate = 48000;
   static constexpr int kBufferSamples = 240;  // 5 ms a callback
   // The speaker silent this long after everything has played: the device
-  // may rest (once the card's pace is known).
+  // may rest, closed (once the card's pace is known).
   static constexpr int64_t kRestAfter = kRate;
 
   // The program's thread. A change that finds the queue full (the card has
@@ -47,7 +50,7 @@ class SpeakerFeed {
   void Add(double t, double hz);
   // The sound card's callback: the next n samples, at clock time `now`.
   // True when the speaker has been silent so long that the device may be
-  // paused; the next call after a pause starts following the card afresh.
+  // closed; the next call after that starts following the card afresh.
   bool Fill(int16_t* out, int n, double now);
   // Every change made has been rendered, and so long ago that the device has
   // played it. Any thread.
@@ -96,7 +99,11 @@ class SpeakerFeed {
 
 // The sound device. With no sound card the changes are dropped and the
 // program keeps its time; when the card goes away, SDL keeps calling back as
-// if it played. The device is paused while the speaker is silent for long.
+// if it played. While the speaker is silent for long the device is closed,
+// since SDL's sound thread keeps waking for every buffer even while the
+// device is paused; the next change opens it again (on a thread of the
+// speaker's own, so that the program never waits for it), and the feed
+// places that change and every one after it as on a device opened late.
 class Speaker {
  public:
   Speaker() = default;
@@ -117,11 +124,22 @@ class Speaker {
 
  private:
   static void Callback(void* self, Uint8* stream, int bytes);
+  // Opens the device; false when there is none.
+  bool OpenDevice();
+  // The speaker's own thread: closes the device when the feed rests and
+  // opens it again for the next change.
+  void Keep();
 
   std::atomic<bool> opened_{false};
   std::atomic<bool> failed_{false};  // there is no device: changes are dropped
   std::atomic<SDL_AudioDeviceID> device_{0};
-  std::atomic<bool> paused_{false};
+  std::atomic<bool> resting_{false};  // the feed rests: the device may close
+  std::atomic<bool> closed_{false};   // closed while silent, until the next change
+  bool audio_up_ = false;             // SDL's sound subsystem started
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread keeper_;
   SpeakerFeed feed_;
 };
 

@@ -29,8 +29,9 @@ struct Tune {
 
 // The sound card: callback k comes at first + k * (a callback's length) *
 // pace, plus a jitter, until clock time `ms`; before each, the program
-// has made every change whose time has come. As SDL does, a paused device
-// keeps playing silence without calling back, until the next change.
+// has made every change whose time has come. A device that rests (the
+// speaker closes it) plays nothing and calls back no more, until the next
+// change.
 // Returns the samples.
 std::vector<int16_t> Play(const std::vector<Tune>& tunes, double first, double pace, double jitter, double ms) {
   std::vector<std::pair<double, double>> changes;
