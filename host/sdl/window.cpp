@@ -361,19 +361,28 @@ void Window::Show(const uint8_t* pixels, uint8_t background, const PictureChange
 void Window::WaitVerticalBlank() {
   std::unique_lock lock(mutex_);
   double now = ClockMs();
+  // A display that stops answering is waited for three frames at most.
+  const auto limit = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(static_cast<int64_t>(3000 * period_));
   if (VsyncNow()) {
     // Wait for a present that begins after this call, so that it shows the
-    // picture just published; a display that stops answering is waited for
-    // three frames at most.
+    // picture just published.
     const uint64_t needed = selected_ + 1;
     wanted_ = std::max(wanted_, needed);
     WakeBefore(now);
-    const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::microseconds(static_cast<int64_t>(3000 * period_));
     const bool shown = changed_.wait_until(lock, limit, [&] { return completed_ >= needed || !VsyncNow(); });
     if (shown && completed_ >= needed) return;
     now = ClockMs();
+  } else if (visible_ && presented_ < current_.generation) {
+    // The picture just published goes up at the next tick: the wait returns
+    // once it is on the screen.
+    const uint64_t picture = current_.generation;
+    const bool shown =
+        changed_.wait_until(lock, limit, [&] { return presented_ >= picture || !visible_ || VsyncNow(); });
+    if (shown && presented_ >= picture) return;
+    now = ClockMs();
   }
+  // Nothing new to show: the wait ends at the next tick.
   const double tick = TickTime(TickAt(now) + 1);
   lock.unlock();
   SleepUntilMs(tick);
@@ -534,17 +543,18 @@ void Window::Run(std::string title) {
         colours_background_ = shown_.background;
       }
       presenter_->Present(shown_.pixels.data(), colours_, dirty);
+      const double returned = ClockMs();
+      lock.lock();
+      if (vsync) {
+        CheckVsync(returned);
+        completed_ = id;
+      }
+      presented_ = std::max(presented_, shown_.generation);
+      lock.unlock();
+      changed_.notify_all();
       // Opening the sound device can take a while; with the first picture
       // up, the screen has nothing to wait for.
       speaker_.Open();
-      if (vsync) {
-        const double returned = ClockMs();
-        lock.lock();
-        CheckVsync(returned);
-        completed_ = id;
-        lock.unlock();
-        changed_.notify_all();
-      }
       continue;
     }
 

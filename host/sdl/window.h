@@ -59,6 +59,8 @@ class Window {
   // The program's thread. Only what `change` marks is taken over; an
   // unchanged picture costs nothing.
   void Show(const uint8_t* pixels, uint8_t background, const PictureChange& change);
+  // Returns right after the refresh that put the picture last shown (Show)
+  // on the screen; with nothing new to show, right after the next refresh.
   void WaitVerticalBlank();
 
  private:
@@ -125,6 +127,7 @@ class Window {
   uint64_t selected_ = 0;   // synchronised presents begun
   uint64_t completed_ = 0;  // the last of them returned
   uint64_t wanted_ = 0;     // the present the retrace wait waits for
+  uint64_t presented_ = 0;  // the generation of the picture last put on the screen
   double wake_at_ = 0;      // when the window thread will look again
 };
 
