@@ -1,12 +1,14 @@
 // How long the picture's heavy operations take: a whole frame turned into
-// the displayed colours, a flood fill of the whole screen, and putting each
-// sprite size by copy and by exclusive-or.
+// the displayed colours, the per-frame path of a shell's step and of a whole
+// new picture on the headless host, a flood fill of the whole screen, and
+// putting each sprite size by copy and by exclusive-or.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "host/headless/headless.h"
+#include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/palette.h"
@@ -16,7 +18,7 @@ namespace {
 // The machine powered on with graphics open, for one benchmark.
 class Screen {
  public:
-  Screen() : host_(host::HeadlessOptions{}) {
+  Screen() : host_(Options()) {
     pc::Boot(host_);
     int16_t driver = 0, mode = 0;
     pc::InitGraph(driver, mode, "");
@@ -24,6 +26,12 @@ class Screen {
   ~Screen() { pc::PowerOff(); }
 
  private:
+  // The machine's clock never reaches its limit, however many frames pass.
+  static host::HeadlessOptions Options() {
+    host::HeadlessOptions options;
+    options.limit_ms = 1e300;
+    return options;
+  }
   host::HeadlessHost host_;
 };
 
@@ -47,6 +55,38 @@ void BM_PictureToRgb(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());  // items: frames
 }
 BENCHMARK(BM_PictureToRgb);
+
+// The per-frame path on the headless host: a shell's flight step (the shell
+// put, the retrace wait that publishes the picture, the shell taken away),
+// and a frame whose whole picture changed, its background colour.
+void BM_FrameShellStep(benchmark::State& state) {
+  Screen screen;
+  BusyPicture();
+  std::vector<uint8_t> shell(pc::ImageSize(0, 0, 4, 4));
+  pc::GetImage(300, 220, 304, 224, shell.data());
+  int16_t x = 0;
+  for (auto _ : state) {
+    pc::PutImage(x, 300, shell.data(), pc::XorPut);
+    pc::WaitVerticalBlank();
+    pc::PutImage(x, 300, shell.data(), pc::XorPut);
+    x = static_cast<int16_t>((x + 3) % 600);
+  }
+  state.SetItemsProcessed(state.iterations());  // items: frames
+}
+BENCHMARK(BM_FrameShellStep);
+
+void BM_FrameWholePicture(benchmark::State& state) {
+  Screen screen;
+  BusyPicture();
+  uint16_t c = 1;
+  for (auto _ : state) {
+    pc::SetBkColor(c);
+    pc::WaitVerticalBlank();
+    c = c % 2 + 1;
+  }
+  state.SetItemsProcessed(state.iterations());  // items: frames
+}
+BENCHMARK(BM_FrameWholePicture);
 
 void BM_FloodFillWholeScreen(benchmark::State& state) {
   Screen screen;

@@ -1,13 +1,14 @@
 // Timing of the desktop host, under a virtual X server with SDL's disk audio
 // driver:
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/sdl_timing build/host/sdl/peltravonix-1.01
+//   xvfb-run -a -s "-screen 0 2600x2000x24" build/bench/sdl_timing build/host/sdl/peltravonix-1.01
 //
 // In this process, on the SDL host, each figure beside its baseline: how far
 // Delay(1), Delay(2), Delay(10) and Delay(70) end past their deadlines,
 // beside a bare clock_nanosleep of the same length; the interval between
 // retrace-wait returns, and whether each wait's own picture was on the screen
-// when it returned (and 4 ms later), read back from the X server; processor
+// when it returned (and 4 ms later), read back from the X server; the
+// per-frame publish and present path with the window at 1x to 4x; processor
 // use over flight steps alone, beside the same pauses with nothing drawn;
 // and, from the recorded sound, every tone's length against its delays to
 // the sample and how long after its call it was heard (the sound file's size
@@ -73,6 +74,23 @@ unsigned long MiddlePixel(Display* display, int x, int y) {
   return pixel;
 }
 
+// The top-level window named `name`, or 0.
+::Window FindWindow(Display* display, const char* name) {
+  ::Window root = 0, parent = 0, found = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* title = nullptr;
+    if (XFetchName(display, children[i], &title) != 0 && title != nullptr) {
+      if (std::strcmp(title, name) == 0) found = children[i];
+      XFree(title);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
 // A change that cannot be heard on its own (see FindChanges); -1: not found.
 constexpr int64_t kUnheard = -2;
 
@@ -116,7 +134,10 @@ class Recorder : public host::Host {
 
 // The size of the sound file over time: SDL's disk driver writes it as the
 // card plays, so each size first seen (at whole stdio buffers) tells when
-// that many samples had been played.
+// that many samples had been played. The speaker closes its device in long
+// silences and the driver writes the file afresh when it opens again, so
+// the file is read as it grows, and a file that shrank goes on from its
+// start: the samples are all the device played, one opening after another.
 class FileWatch {
  public:
   explicit FileWatch(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
@@ -147,20 +168,33 @@ class FileWatch {
     a_ = (sy - b_ * sx) / n;
   }
   double Pace() const { return b_ / 48.0; }
+  const std::vector<int16_t>& Samples() const { return samples_; }
 
  private:
   void Run() {
-    off_t last = -1;
+    std::vector<char> bytes;
+    off_t last = 0;
     while (!stop_) {
       struct stat st {};
       if (stat(path_.c_str(), &st) == 0 && st.st_size != last) {
-        last = st.st_size;
-        if (last > 0) points_.emplace_back(host::sdl::ClockMs(), static_cast<double>(last) / 2);
+        if (st.st_size < last) last = 0;  // opened again
+        std::ifstream in(path_, std::ios::binary);
+        in.seekg(last);
+        const auto n = static_cast<size_t>(st.st_size - last);
+        const size_t old = bytes.size();
+        bytes.resize(old + n);
+        in.read(bytes.data() + old, static_cast<std::streamsize>(n));
+        bytes.resize(old + static_cast<size_t>(in.gcount()));
+        last += in.gcount();
+        points_.emplace_back(host::sdl::ClockMs(), static_cast<double>(bytes.size()) / 2);
       }
       usleep(200);
     }
+    samples_.resize(bytes.size() / 2);
+    std::memcpy(samples_.data(), bytes.data(), samples_.size() * 2);
   }
   std::string path_;
+  std::vector<int16_t> samples_;
   std::atomic<bool> stop_{false};
   std::vector<std::pair<double, double>> points_;
   double a_ = 0, b_ = 48;
@@ -324,6 +358,52 @@ void InProcess(const std::string& dir) {
       usleep(4000);
       if (MiddlePixel(display, mx, my) == wanted) ++shown_soon;
     }
+    // The per-frame path, publish and present, with the window at 1x to 4x
+    // the picture (as far as the display holds it): a shell's step (a small
+    // change) and the whole picture changed (its background colour), each
+    // frame a retrace wait.
+    std::printf("Per-frame publish and present, processor time per frame (ms), and the wait's return after its"
+                " refresh tick (ms):\n");
+    const ::Window window = FindWindow(display, "PELTRAVONIX timing");
+    XWindowAttributes before{};
+    if (window != 0) XGetWindowAttributes(display, window, &before);
+    for (int k = 1; k <= 4; ++k) {
+      if (window == 0 || 640 * k > DisplayWidth(display, screen) || 480 * k > DisplayHeight(display, screen)) {
+        std::printf("  %dx: the display is too small (run with -screen 0 2600x2000x24)\n", k);
+        continue;
+      }
+      XResizeWindow(display, window, static_cast<unsigned>(640 * k), static_cast<unsigned>(480 * k));
+      XSync(display, False);
+      pc::Delay(500);
+      for (bool whole : {false, true}) {
+        const double c0 = CpuMs(), w0 = host::sdl::ClockMs();
+        const int frames = 240;
+        std::vector<double> after;
+        for (int i = 0; i < frames; ++i) {
+          if (whole) {
+            // A new background colour: every pixel of value 0 shows another
+            // colour, and the window draws the whole picture anew.
+            pc::SetBkColor(static_cast<uint16_t>(1 + i % 2));
+          } else {
+            pc::SetColor(static_cast<uint16_t>(1 + i % 14));
+            pc::Line(static_cast<int16_t>(20 + 2 * i), 300, static_cast<int16_t>(24 + 2 * i), 300);
+          }
+          pc::WaitVerticalBlank();
+          const double now = host.NowMs();
+          after.push_back(std::fmod(now, 1000 / 59.94));
+        }
+        const double cpu = (CpuMs() - c0) / frames, wall = (host::sdl::ClockMs() - w0) / frames;
+        const Stats a = Summary(after);
+        std::printf("  %dx, %s: %.3f ms of processor per frame (%.1f ms a frame); return after the tick: median %.2f"
+                    "  max %.2f\n",
+                    k, whole ? "whole picture" : "a small change", cpu, wall, a.median, a.max);
+      }
+    }
+    if (window != 0) {
+      XResizeWindow(display, window, static_cast<unsigned>(before.width), static_cast<unsigned>(before.height));
+      XSync(display, False);
+      pc::Delay(500);
+    }
     XCloseDisplay(display);
     std::vector<double> intervals;
     for (size_t i = 1; i < returns.size(); ++i) intervals.push_back(returns[i] - returns[i - 1]);
@@ -385,10 +465,7 @@ void InProcess(const std::string& dir) {
   }
   watch.Stop();
   watch.Fit();
-  std::ifstream in(audio, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> rec(bytes.size() / 2);
-  std::memcpy(rec.data(), bytes.data(), rec.size() * 2);
+  const std::vector<int16_t>& rec = watch.Samples();
   std::printf("Recorded sound: %zu samples at 48 kHz; the disk device plays at %.4f of the clock's pace\n",
               rec.size(), watch.Pace());
   const std::vector<int64_t> at = FindChanges(rec, changes);

@@ -1,6 +1,7 @@
 // How long one pass of the title animation lasts in a real window, against
-// the pass's nominal length, and (edition 1.01) how many display frames the
-// steps missed. Run under a virtual X server:
+// the pass's nominal length with each step's own work (as measured between
+// the waits) and against its waits alone, and (edition 1.01) how many display
+// frames the steps missed. Run under a virtual X server:
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/title_timing-1.01 [passes]
 //
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "common/globals.h"
@@ -37,10 +39,16 @@ class Recorder : public host::Host {
     inner_.ShowPicture(pixels, background, change);
   }
   void ShowText(const host::TextScreen& screen) override { inner_.ShowText(screen); }
-  void SleepUntilMs(double t) override { inner_.SleepUntilMs(t); }
+  void SleepUntilMs(double t) override {
+    Entered();
+    inner_.SleepUntilMs(t);
+    returned_ = inner_.NowMs();
+  }
   void WaitVerticalBlank() override {
+    Entered();
     inner_.WaitVerticalBlank();
-    frames_.push_back(inner_.NowMs());
+    returned_ = inner_.NowMs();
+    frames_.push_back(returned_);
   }
   // One blast more than passes measured: then the title is told to stop.
   void PollKeys() override {
@@ -65,12 +73,22 @@ class Recorder : public host::Host {
   const std::vector<double>& Blasts() const { return blasts_; }
   const std::vector<double>& BlastLengths() const { return blast_lengths_; }
   const std::vector<double>& Frames() const { return frames_; }
+  // Each wait: when it was entered, and the program's work before it (from
+  // the previous wait's return).
+  const std::vector<std::pair<double, double>>& Work() const { return work_; }
 
  private:
+  void Entered() {
+    const double now = inner_.NowMs();
+    if (returned_ > 0) work_.push_back({now, now - returned_});
+  }
+
   host::Host& inner_;
   size_t passes_;
   bool stopped_ = false, sounding_blast_ = false, tune_over_ = false;
   std::vector<double> blasts_, blast_lengths_, frames_;
+  std::vector<std::pair<double, double>> work_;
+  double returned_ = 0;
 };
 
 }  // namespace
@@ -100,11 +118,21 @@ int main(int argc, char** argv) {
     const double blast = recorder.BlastLengths()[i] + 100;
     // 1.01: a frame a step, and the step after the blast waits for the first
     // vertical blank after the blast's end instead of one frame.
-    const double nominal =
+    const double waits_only =
         kEdition101 ? (638 + std::ceil(blast / kFrameMs)) * kFrameMs : 639 * 10 + blast;
-    std::printf("pass %zu: %.2f ms, nominal %.2f ms, difference %+.2f ms (%+.3f %%, %+.3f ms a step)\n", i + 1,
-                measured, nominal, measured - nominal, 100 * (measured - nominal) / nominal,
-                (measured - nominal) / 639);
+    // With each step's own work, as the PC did it: edition 1.0 pauses after
+    // the work, and in 1.01 a step whose work outlasts a frame takes more.
+    double work = 0, extra_frames = 0;
+    for (const auto& [entered, before] : recorder.Work()) {
+      if (entered <= blasts[i] || entered > blasts[i + 1]) continue;
+      work += before;
+      extra_frames += std::floor(before / kFrameMs);
+    }
+    const double nominal = kEdition101 ? waits_only + extra_frames * kFrameMs : waits_only + work;
+    std::printf("pass %zu: %.2f ms; nominal with each step's work %.2f ms (the steps' work %.2f ms), difference"
+                " %+.2f ms (%+.3f %%, %+.3f ms a step); the waits alone %.2f ms, difference %+.2f ms\n",
+                i + 1, measured, nominal, work, measured - nominal, 100 * (measured - nominal) / nominal,
+                (measured - nominal) / 639, waits_only, measured - waits_only);
     if (kEdition101) {
       // Frames between the two blasts: every interval between retrace-wait
       // returns beyond one frame is a frame missed, except the blast's own.
