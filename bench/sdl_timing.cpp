@@ -155,17 +155,17 @@ class FileWatch {
     const auto before = after - 1;
     return before->first + (s - before->second) * (after->first - before->first) / (after->second - before->second);
   }
+  // The device's pace while it was open: the samples it played over the
+  // time they took, each opening on its own (none are played while closed).
   void Fit() {
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const auto& [t, samples] : points_) {
-      n += 1;
-      sx += t;
-      sy += samples;
-      sxx += t * t;
-      sxy += t * samples;
+    double samples = 0, ms = 0;
+    for (size_t i = 1; i < points_.size(); ++i) {
+      if (opening_[i] != opening_[i - 1]) continue;
+      samples += points_[i].second - points_[i - 1].second;
+      ms += points_[i].first - points_[i - 1].first;
     }
-    b_ = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    a_ = (sy - b_ * sx) / n;
+    if (ms > 0) b_ = samples / ms;
+    if (!points_.empty()) a_ = points_.front().second - b_ * points_.front().first;
   }
   double Pace() const { return b_ / 48.0; }
   const std::vector<int16_t>& Samples() const { return samples_; }
@@ -174,10 +174,14 @@ class FileWatch {
   void Run() {
     std::vector<char> bytes;
     off_t last = 0;
+    int opening = 0;
     while (!stop_) {
       struct stat st {};
       if (stat(path_.c_str(), &st) == 0 && st.st_size != last) {
-        if (st.st_size < last) last = 0;  // opened again
+        if (st.st_size < last) {
+          last = 0;  // opened again
+          ++opening;
+        }
         std::ifstream in(path_, std::ios::binary);
         in.seekg(last);
         const auto n = static_cast<size_t>(st.st_size - last);
@@ -187,6 +191,7 @@ class FileWatch {
         bytes.resize(old + static_cast<size_t>(in.gcount()));
         last += in.gcount();
         points_.emplace_back(host::sdl::ClockMs(), static_cast<double>(bytes.size()) / 2);
+        opening_.push_back(opening);
       }
       usleep(200);
     }
@@ -197,6 +202,7 @@ class FileWatch {
   std::vector<int16_t> samples_;
   std::atomic<bool> stop_{false};
   std::vector<std::pair<double, double>> points_;
+  std::vector<int> opening_;  // the device's opening in which each point was seen
   double a_ = 0, b_ = 48;
   std::thread thread_;
 };
