@@ -133,12 +133,14 @@ class Session:
         shutil.rmtree(self.dir, ignore_errors=True)
 
     # The headless host's screens, for comparison.
-    def reference(self, keys, names, no_display=False):
+    def reference(self, keys, names, no_display=False, seed=None):
         shots = os.path.join(self.dir, "shots")
         os.makedirs(shots, exist_ok=True)
         command = [self.args.replay, "--keys", keys, "--shots", shots]
         if no_display:
             command.append("--no-display")
+        if seed is not None:
+            command += ["--seed", str(seed)]
         run = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=TIMEOUT)
         pictures = {}
         for name in names:
