@@ -9,7 +9,6 @@ missing for a scenario that needs them.
 
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -372,30 +371,7 @@ def main():
     parser.add_argument("--edition", required=True)
     args = parser.parse_args()
     scenario, needs_x = SCENARIOS[args.scenario]
-    missing = [tool for tool in (["Xvfb", "xdotool", "import", "convert"] if needs_x else [])
-               if shutil.which(tool) is None]
-    if missing:
-        print("skipped: not installed: " + ", ".join(missing))
-        return 77
-    session = w.Session(args)
-    try:
-        if needs_x:
-            session.start_x()
-        scenario(session)
-    except w.Failure as failure:
-        print(f"FAILED: {failure}")
-        if session.game is not None:
-            session.game.kill()
-            _, err = session.game.communicate()
-            session.game_err = err.decode(errors="replace") if err else ""
-            session.game = None
-        if session.game_err:
-            print("the game's standard error:\n" + session.game_err)
-        return 1
-    finally:
-        session.stop()
-    print("passed")
-    return 0
+    return w.run_scenario(args, scenario, needs_x)
 
 
 if __name__ == "__main__":

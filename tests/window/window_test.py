@@ -560,7 +560,12 @@ def main():
     parser.add_argument("--edition", required=True)
     parser.add_argument("--font", help="the 8x16 console font the game's fonts are made from (PSF)")
     args = parser.parse_args()
-    needs_x = args.scenario != "no_display"
+    return run_scenario(args, SCENARIOS[args.scenario], args.scenario != "no_display")
+
+
+def run_scenario(args, scenario, needs_x):
+    """Runs one scenario in a session of its own (on its own X server when it
+    needs one): 0 passed, 1 failed, 77 when a tool it needs is missing."""
     missing = [tool for tool in (["Xvfb", "xdotool", "import", "convert"] if needs_x else [])
                if shutil.which(tool) is None]
     if missing:
@@ -570,7 +575,7 @@ def main():
     try:
         if needs_x:
             session.start_x()
-        SCENARIOS[args.scenario](session)
+        scenario(session)
     except Failure as failure:
         print(f"FAILED: {failure}")
         if session.game is not None:
