@@ -176,11 +176,9 @@ class Player:
             if key == "space" and picture.green_mask(0, 0, 40, 16):
                 self.fired += 1
                 if self.fired <= self.busy_keys:
-                    # While the shell flies; then a burst of 20 while the
-                    # computer shows its aim: 5 or more find the buffer full.
-                    time.sleep(0.3)
-                    self.press("z")
-                    time.sleep(1.3 if self.s.args.edition == "1.01" else 4.3)
+                    # A burst of 20 as the shell leaves: the game reads no
+                    # key until the exchange's end, whatever the shot and the
+                    # computer's aim, so 5 or more find the buffer full.
                     self.s.xdotool("type", "--delay", "1", "z" * 20)
 
 
@@ -266,9 +264,9 @@ def compare_game(session, name, rounds, busy_keys, refs):
 
 def scenario_record_replay(session):
     """A game played in the window with keys at its waits, during the title
-    tune, during flights and the computer's aim display, and a burst that
-    overflows the buffer, recorded and played by the replay tool: the same
-    picture at every wait for a key, the same output and score file."""
+    tune, and bursts during flights that overflow the buffer, recorded and
+    played by the replay tool: the same picture at every wait for a key, the
+    same output and score file."""
     refs = references(session)
     _, events, _ = compare_game(session, "game", 3, 2, refs)
     kinds = {e[2] for e in events}
