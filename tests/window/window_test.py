@@ -456,12 +456,14 @@ def scenario_farewell(session):
         picture = session.picture_in(session.screenshot(), x0, y0, 2)
         return picture if picture is not None and picture.at(WIDTH // 2, TEXT_TOP + 10 * 16 + 8) == GREY else None
     picture = wait_for("the farewell in the window", farewell_shown)
-    problems = text_screen_problems(picture, lines, farewell_colours, console_font(session.args.font))
-    check(not problems, "the farewell in the window: " + "; ".join(problems[:5]))
+    # The click comes first: the window lingers only 3 s on its own, and
+    # reading the picture's 2000 cells takes a while on a busy machine.
     check(session.game.poll() is None, "the game did not keep its window open for the farewell")
     session.xdotool("mousemove", "--window", wid, "100", "100", "click", "1")
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "the menu's k, then a click")
+    problems = text_screen_problems(picture, lines, farewell_colours, console_font(session.args.font))
+    check(not problems, "the farewell in the window: " + "; ".join(problems[:5]))
 
 
 def scenario_terminal(session):
