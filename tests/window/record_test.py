@@ -1,5 +1,6 @@
-"""The games' command line, and games recorded in a real window and played
-back, on a virtual X server driven by xdotool.
+"""The games' command line, games recorded in a real window and played
+back, and a game stuck at its score file, on a virtual X server driven by
+xdotool.
 
     record_test.py SCENARIO --game PATH --replay PATH --edition 1.01
 
@@ -8,6 +9,7 @@ missing for a scenario that needs them.
 """
 
 import argparse
+import fcntl
 import os
 import signal
 import subprocess
@@ -82,6 +84,7 @@ def scenario_data_home(session):
 
 RED = bytes.fromhex("AA0000")  # palette colour 4: the computer's labels over the status row
 FUTEX = "202"  # the system call of a thread that waits on a condition (x86-64)
+FLOCK = "73"  # the system call of a thread that waits for a file's lock (x86-64)
 SCORES = "12\r\n3\r\n"
 
 
@@ -155,8 +158,8 @@ class Player:
     def play(self, stop_after=None):
         """Plays until the game ends, or until it waits for a key after
         `stop_after` waits (the picture then is returned)."""
-        wid = self.s.window()
-        self.x0, self.y0, _, _ = self.s.geometry(wid)
+        self.wid = self.s.window()
+        self.x0, self.y0, _, _ = self.s.geometry(self.wid)
         # A key during the title's tune ends the title; the menu ignores it.
         self.s.shown(self.x0, self.y0, 2)
         self.press("x")
@@ -352,12 +355,68 @@ def scenario_window_play(session):
         check(f.read() == SCORES, "Esc stored a score")
 
 
+class Storing(Exception):
+    """The player ended the game at a round's end: its score is stored next."""
+
+
+class StoringPlayer(Player):
+    """Plays one round and ends the game at its end screen."""
+
+    def __init__(self, session, refs):
+        super().__init__(session, refs, 1, 0)
+
+    def press(self, key):
+        super().press(key)
+        if key == "k" and self.rounds_done == self.rounds and self.menu_seen == 1:
+            raise Storing()
+
+
+def scenario_stuck(session):
+    """A game that cannot store its score, as another program holds the score
+    file's lock, does not answer a request to leave: two seconds after the
+    window's close or SIGTERM the process ends with one line on standard error
+    and the request's exit code, and the score file is as it was."""
+    refs = references(session)
+    path = os.path.join(session.dir, "wyniki.ini")
+    with open(path, "w", newline="") as f:
+        f.write(SCORES)
+    with open(path, "rb") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        for way, code, why in [("close", 1, "the window was closed"), ("SIGTERM", 143, "SIGTERM came")]:
+            session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=session.env,
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            player = StoringPlayer(session, refs)
+            try:
+                player.play()
+                raise w.Failure(f"{way}: the game ended before storing its score")
+            except Storing:
+                pass
+            w.wait_for("the game waiting for the score file's lock",
+                       lambda: main_thread_call(session.game.pid) == FLOCK)
+            asked = time.monotonic()
+            if way == "close":
+                session.close_window(player.wid)
+            else:
+                session.game.send_signal(signal.SIGTERM)
+            out, err = session.game.communicate(timeout=w.TIMEOUT)
+            took = time.monotonic() - asked
+            ended, session.game = session.game.returncode, None
+            check(ended == code, f"{way}: exit code {ended}")
+            expected = f"peltravonix: {why}, and the program did not answer within 2 s; ended with exit code {code}\n"
+            check(err.decode(errors="replace") == expected, f"{way}: standard error {err!r}")
+            check(out == b"", f"{way}: the program wrote {out!r}")
+            check(took >= 2, f"{way}: the process ended {took:.2f} s after the request, before its 2 s")
+            with open(path, newline="") as f:
+                check(f.read() == SCORES, f"{way}: the score file changed")
+
+
 SCENARIOS = {
     "command_line": (scenario_command_line, False),
     "data_home": (scenario_data_home, True),
     "record_replay": (scenario_record_replay, True),
     "killed": (scenario_killed, True),
     "window_play": (scenario_window_play, True),
+    "stuck": (scenario_stuck, True),
 }
 
 
