@@ -33,6 +33,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/relay_host.h"
 #include "host/sdl/clock.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/crt.h"
@@ -102,34 +104,18 @@ double CpuMs() {
 
 // The desktop host, with every speaker change noted: its stamp, the pitch,
 // and the clock's time when the program made it.
-class Recorder : public host::Host {
+class Recorder : public bench::RelayHost {
  public:
   struct Change {
     double stamp, hz, made;
   };
-  explicit Recorder(host::Host& inner) : inner_(inner) {}
-  uint32_t ClockSeed() override { return inner_.ClockSeed(); }
-  double NowMs() override { return inner_.NowMs(); }
-  bool OpenDisplay() override { return inner_.OpenDisplay(); }
-  void CloseDisplay() override { inner_.CloseDisplay(); }
-  void ShowPicture(const uint8_t* pixels, uint8_t background, const host::PictureChange& change) override {
-    inner_.ShowPicture(pixels, background, change);
-  }
-  void ShowText(const host::TextScreen& screen) override { inner_.ShowText(screen); }
-  void SleepUntilMs(double t) override { inner_.SleepUntilMs(t); }
-  void WaitVerticalBlank() override { inner_.WaitVerticalBlank(); }
-  void PollKeys() override { inner_.PollKeys(); }
-  void WaitForKeys() override { inner_.WaitForKeys(); }
+  using RelayHost::RelayHost;
   void Speaker(double t, double hz) override {
     changes.push_back({t, hz, host::sdl::ClockMs()});
-    inner_.Speaker(t, hz);
+    RelayHost::Speaker(t, hz);
   }
-  void End(const host::TextScreen& screen, const std::string& line) override { inner_.End(screen, line); }
 
   std::vector<Change> changes;
-
- private:
-  host::Host& inner_;
 };
 
 // The size of the sound file over time: SDL's disk driver writes it as the
@@ -615,6 +601,8 @@ int main(int argc, char** argv) {
   char dir_template[] = "/tmp/sdl_timing.XXXXXX";
   const std::string dir = mkdtemp(dir_template);
   InProcess(dir);
-  if (argc > 1) WholeGame(argv[1], dir);
+  // The game is started from the scratch folder: a relative path is taken
+  // from where the benchmark was started.
+  if (argc > 1) WholeGame(std::filesystem::absolute(argv[1]).string(), dir);
   return 0;
 }

@@ -7,13 +7,14 @@
 //
 // Each pass has exactly one blast, so the time from one blast's first tone to
 // the next is one whole pass. The title runs on the desktop host through a
-// host that forwards every call and notes the times it needs.
+// host that hands every call on and notes the times it needs.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "bench/relay_host.h"
 #include "common/globals.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/graph.h"
@@ -27,27 +28,19 @@ namespace {
 
 constexpr double kFrameMs = 1000 / 59.94;
 
-class Recorder : public host::Host {
+class Recorder : public bench::RelayHost {
  public:
-  Recorder(host::Host& inner, size_t passes) : inner_(inner), passes_(passes) {}
+  Recorder(host::Host& inner, size_t passes) : RelayHost(inner), passes_(passes) {}
 
-  uint32_t ClockSeed() override { return inner_.ClockSeed(); }
-  double NowMs() override { return inner_.NowMs(); }
-  bool OpenDisplay() override { return inner_.OpenDisplay(); }
-  void CloseDisplay() override { inner_.CloseDisplay(); }
-  void ShowPicture(const uint8_t* pixels, uint8_t background, const host::PictureChange& change) override {
-    inner_.ShowPicture(pixels, background, change);
-  }
-  void ShowText(const host::TextScreen& screen) override { inner_.ShowText(screen); }
   void SleepUntilMs(double t) override {
     Entered();
-    inner_.SleepUntilMs(t);
-    returned_ = inner_.NowMs();
+    RelayHost::SleepUntilMs(t);
+    returned_ = Inner().NowMs();
   }
   void WaitVerticalBlank() override {
     Entered();
-    inner_.WaitVerticalBlank();
-    returned_ = inner_.NowMs();
+    RelayHost::WaitVerticalBlank();
+    returned_ = Inner().NowMs();
     frames_.push_back(returned_);
   }
   // One blast more than passes measured: then the title is told to stop.
@@ -56,9 +49,8 @@ class Recorder : public host::Host {
       stopped_ = true;
       pc::PressKey({' ', 57});
     }
-    inner_.PollKeys();
+    RelayHost::PollKeys();
   }
-  void WaitForKeys() override { inner_.WaitForKeys(); }
   // The blast is the only tone of the animation below 200 Hz; the title tune
   // ends at 100 Hz, before the first pass, and is ended by a NoSound.
   void Speaker(double t, double hz) override {
@@ -66,9 +58,8 @@ class Recorder : public host::Host {
     sounding_blast_ = tune_over_ && hz > 0 && hz < 200;
     if (sounding_blast_) blasts_.push_back(t);
     if (hz == 0) tune_over_ = true;
-    inner_.Speaker(t, hz);
+    RelayHost::Speaker(t, hz);
   }
-  void End(const host::TextScreen& screen, const std::string& line) override { inner_.End(screen, line); }
 
   const std::vector<double>& Blasts() const { return blasts_; }
   const std::vector<double>& BlastLengths() const { return blast_lengths_; }
@@ -79,11 +70,10 @@ class Recorder : public host::Host {
 
  private:
   void Entered() {
-    const double now = inner_.NowMs();
+    const double now = Inner().NowMs();
     if (returned_ > 0) work_.push_back({now, now - returned_});
   }
 
-  host::Host& inner_;
   size_t passes_;
   bool stopped_ = false, sounding_blast_ = false, tune_over_ = false;
   std::vector<double> blasts_, blast_lengths_, frames_;
