@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
                "With --play: save the picture at every wait for a key that the recording ends, as "
                "look-N.png in the --shots folder (N: the look of the keys in the recording)")
       ->needs(play);
+  bool end_shot = false;
+  app.add_flag("--end-shot", end_shot,
+               "Save the screen the run ends on (the farewell, an error report, the screen of a stop) as end.png in "
+               "the --shots folder");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -112,6 +116,7 @@ int main(int argc, char** argv) {
   int code;
   try {
     code = RunProgram(*host);
+    if (end_shot) host->TakeShot("end");
   } catch (const std::exception& e) {
     std::cout << std::flush;
     std::cerr << argv[0] << ": " << e.what() << '\n';
