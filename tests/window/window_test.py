@@ -52,21 +52,25 @@ def wait_for(what, probe, timeout=TIMEOUT):
 
 
 def read_ppm(data):
-    """(width, height, RGB bytes) of a binary PPM."""
+    """(width, height, RGB bytes) of a binary PPM; Failure for anything else,
+    an empty or cut-off one included."""
     fields = []
     pos = 0
     while len(fields) < 4:
         while data[pos:pos + 1].isspace():
             pos += 1
         if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
+            pos = data.find(b"\n", pos)
+            check(pos >= 0, "the PPM's header ends inside a comment")
             continue
         end = pos
-        while not data[end:end + 1].isspace():
+        while end < len(data) and not data[end:end + 1].isspace():
             end += 1
+        check(end > pos, f"not a PPM: its {len(data)} bytes end before the header does")
         fields.append(data[pos:end])
         pos = end
-    check(fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit PPM")
+    check(fields[0] == b"P6" and fields[1].isdigit() and fields[2].isdigit() and fields[3] == b"255",
+          f"not an 8-bit PPM: {b' '.join(fields)[:40]!r}")
     width, height = int(fields[1]), int(fields[2])
     pixels = data[pos + 1:pos + 1 + width * height * 3]
     check(len(pixels) == width * height * 3, "short PPM")
@@ -542,6 +546,34 @@ def scenario_stdout_full(session):
     check("No space left on device" in err, f"no reason: {err!r}")
 
 
+def scenario_ppm(session):
+    """Screenshots and pictures are read as binary PPMs: a small one is read
+    exactly, and what a tool gives when it printed nothing or was cut short
+    is a clear failure within a second, not a wait."""
+    good = b"P6\n# made by hand\n2 1\n255\n" + bytes(range(6))
+    check(read_ppm(good) == (2, 1, bytes(range(6))), "a 2x1 PPM is misread")
+
+    def too_long(*_):
+        raise Failure("reading the PPM did not end")
+    previous = signal.signal(signal.SIGALRM, too_long)
+    try:
+        for label, data in [("nothing", b""), ("blanks", b" \n\t"), ("the magic alone", b"P6"),
+                            ("no maximum", b"P6 2 1"), ("a comment to the end", b"P6 2 # no line end"),
+                            ("text pixels", b"P3 2 1 255\n0 0 0 1 1 1\n"), ("no numbers", b"P6 a b 255\n" + bytes(6)),
+                            ("too few pixels", good[:-1])]:
+            signal.alarm(1)
+            try:
+                read_ppm(data)
+            except Failure as failure:
+                check("did not end" not in str(failure), f"{label}: {failure}")
+                continue
+            finally:
+                signal.alarm(0)
+            raise Failure(f"{label}: read as a picture")
+    finally:
+        signal.signal(signal.SIGALRM, previous)
+
+
 SCENARIOS = {
     "play": scenario_play,
     "signal": scenario_signal,
@@ -551,7 +583,10 @@ SCENARIOS = {
     "farewell": scenario_farewell,
     "no_display": scenario_no_display,
     "stdout_full": scenario_stdout_full,
+    "ppm": scenario_ppm,
 }
+# Scenarios that need no X server.
+WITHOUT_X = {"no_display", "ppm"}
 
 
 def main():
@@ -562,7 +597,7 @@ def main():
     parser.add_argument("--edition", required=True)
     parser.add_argument("--font", help="the 8x16 console font the game's fonts are made from (PSF)")
     args = parser.parse_args()
-    return run_scenario(args, SCENARIOS[args.scenario], args.scenario != "no_display")
+    return run_scenario(args, SCENARIOS[args.scenario], args.scenario not in WITHOUT_X)
 
 
 def run_scenario(args, scenario, needs_x):
