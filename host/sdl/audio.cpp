@@ -18,8 +18,13 @@ constexpr double kSamplesPerMs = SpeakerFeed::kRate / 1000.0;
 constexpr size_t kFitTrusted = 64;
 // The longest the game's speaker sounds without a silence: the title tune.
 constexpr double kLongestSoundMs = 950;
-// A card is not believed to be more than this far off the clock.
-constexpr double kMostDrift = 0.03;
+// How far off the clock a card is believed to run. A device that starts with
+// a burst of callbacks looks fast for a while, and the lead a fast card gets
+// grows with its pace; a card that runs slow (SDL's disk driver under load,
+// up to 5 %) costs nothing but must be followed as it is, or the fitted line
+// stands off the callbacks and the lead grows by the gap.
+constexpr double kMostFast = 0.03;
+constexpr double kMostSlow = 0.06;
 
 }  // namespace
 
@@ -51,7 +56,7 @@ void SpeakerFeed::Follow(double now, int64_t start, int n) {
   }
   if (fit_count_ >= kFitTrusted) {
     const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
-    pace_ = std::clamp(slope, kSamplesPerMs * (1 - kMostDrift), kSamplesPerMs * (1 + kMostDrift));
+    pace_ = std::clamp(slope, kSamplesPerMs * (1 - kMostSlow), kSamplesPerMs * (1 + kMostFast));
     pace_known_ = true;
   }
   fit_base_ = (sy - pace_ * sx) / count;

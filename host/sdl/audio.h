@@ -26,7 +26,10 @@ namespace host::sdl {
 // card's nominal rate, so every tone lasts exactly as long as it was held;
 // the card's drift against the clock is taken up in the silences, each
 // shortened by at most half or lengthened as needed, so however long the
-// sound runs the lead stays where it is. The lead is a callback's length,
+// sound runs the lead stays where it is. Inside unbroken sound a card that
+// runs slow falls behind by its slowness, as the tones keep their length
+// (2 % over the title tune's 920 ms is 18 ms), and the next silence takes
+// that up. The lead is a callback's length,
 // the callbacks' unevenness and, for a card that runs fast, the drift of a
 // second of unbroken sound (the longest tune is under one), so that even
 // then no change comes too late for its sample. A change that still does

@@ -112,9 +112,10 @@ TEST(SpeakerFeed, ADeviceOpenedLateStartsTheTuneLateButWhole) {
 }
 
 TEST(SpeakerFeed, ASoundCardClockOfItsOwnIsFollowedInThePauses) {
-  // A card 1 % slow and one 1 % fast against the system's clock, for 20 s of
-  // beeps every 0.7 s: the lead is set again in the pauses, never in a tone.
-  for (double pace : {1.01, 0.99}) {
+  // Cards 1 % and 5 % slow and one 1 % fast against the system's clock, for
+  // 20 s of beeps every 0.7 s: the lead is set again in the pauses, never in
+  // a tone.
+  for (double pace : {1.01, 1.05, 0.99}) {
     std::vector<Tune> tunes;
     for (int i = 1; i <= 28; ++i) tunes.push_back({i * 700.0, i % 4 == 0 ? kExitTune : kBeep});
     const std::vector<int16_t> out = Play(tunes, 0, pace, 1.0, 21000);
@@ -130,12 +131,17 @@ TEST(SpeakerFeed, ASoundCardClockOfItsOwnIsFollowedInThePauses) {
 }
 
 // The game's densest sounds, over a minute, on cards 1 % and 2 % fast and
-// slow with uneven callbacks: the computer's aim display (a beep every 30 ms
-// or 22 ms), the title tune (920 ms without a break), the hit sound (its
-// offs followed at once by the next tone) and single beeps, some after
-// pauses long enough for the device to rest. Every tone keeps its length to
-// the sample and starts within 30 ms of its call, however long the sound
-// has run.
+// 1 % to 5 % slow with uneven callbacks: the computer's aim display (a beep
+// every 30 ms or 22 ms), the title tune (920 ms without a break), the hit
+// sound (its offs followed at once by the next tone) and single beeps, some
+// after pauses long enough for the device to rest. Every tone keeps its
+// length to the sample and every tune starts within 30 ms of its call. So
+// does every tone after the first, however long the sound has run, on a card
+// up to 2 % off. On one slower than that, a tone inside unbroken sound is
+// heard later by what the card has fallen behind since the sound began, as
+// the tones before it kept their length and there was no silence to take it
+// up in (at 5 % slow, 46 ms by the title tune's last tone): no later than on
+// a card 2 % slow but for what the card falls behind beyond those 2 %.
 TEST(SpeakerFeed, DenseSoundNeverDrifts) {
   std::vector<Tune> tunes;
   std::vector<Tone> title = {{800, 100}, {700, 90}, {780, 40}};
@@ -150,26 +156,31 @@ TEST(SpeakerFeed, DenseSoundNeverDrifts) {
     tunes.push_back({t, kBeep});
     t += round % 3 == 0 ? 1500 : 400;
   }
-  for (double pace : {1.01, 0.99, 1.02, 0.98}) {
+  for (double pace : {1.01, 0.99, 1.02, 0.98, 1.03, 1.04, 1.05}) {
     const std::vector<int16_t> out = Play(tunes, 0, pace, 1.5, t + 500);
+    // What a card falls behind per ms of unbroken sound beyond 2 % slow.
+    const double behind = std::max(0.0, pace - 1.02);
     size_t from = 0;
-    double latest = 0;
+    double latest = 0, latest_start = 0;
     for (const Tune& tune : tunes) {
       const size_t start = ExpectTune(out, from, tune.tones);
       if (testing::Test::HasFailure()) return;
       // Each tone, heard where the card plays its first sample (sample i at
       // i / 48 ms of the card's own clock), against the time it was asked for.
       double asked = tune.at, sample = static_cast<double>(start);
+      latest_start = std::max(latest_start, sample * 1000 / kRate * pace - asked);
       for (const Tone& tone : tune.tones) {
         const double late = sample * 1000 / kRate * pace - asked;
         latest = std::max(latest, late);
         EXPECT_GT(late, 0) << "pace " << pace << ", tune at " << tune.at;
-        EXPECT_LT(late, 30) << "pace " << pace << ", tune at " << tune.at << ", tone at " << asked;
+        EXPECT_LT(late, 30 + behind * (asked - tune.at))
+            << "pace " << pace << ", tune at " << tune.at << ", tone at " << asked;
         asked += tone.ms;
         sample += tone.ms * kRate / 1000.0;
       }
     }
-    std::printf("pace %.2f: %zu tunes, latest tone %.1f ms after its call\n", pace, tunes.size(), latest);
+    std::printf("pace %.2f: %zu tunes, latest start %.1f ms and latest tone %.1f ms after its call\n", pace,
+                tunes.size(), latest_start, latest);
   }
 }
 
