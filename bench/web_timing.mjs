@@ -5,7 +5,8 @@
 // folder's size (and gzipped), the main thread's load at the menu and during
 // a shell flight, in 1.01 the frames shown per retrace wait over a flight and
 // the spread of their intervals, and the tones' lengths in the page's sound
-// against whole milliseconds.
+// against whole milliseconds, the title tune's first note on each of the
+// five loads among them.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -73,15 +74,18 @@ async function toTheFlight(page, edition, test, cdp) {
 
 try {
   for (const edition of ['1.01', '1.0']) {
-    const firsts = [];
+    const firsts = [], notes = [];
     for (let i = 0; i < 5; i++) {
       const page = await browser.newPage();
       await page.goto(base(edition));
       await until(page, () => window.peltravonix.firstPicture !== null, 'the first picture');
       firsts.push(await page.evaluate(() => window.peltravonix.firstPicture));
+      await until(page, () => window.peltravonix.speaker.length >= 2, 'the title tune');
+      notes.push(await page.evaluate(() => window.peltravonix.speaker[1][0] - window.peltravonix.speaker[0][0]));
       await page.close();
     }
     console.log(`${edition} first picture after load, ms: ${stats(firsts)}`);
+    console.log(`${edition} the title tune's first note (100 ms), held ms: ${notes.map((n) => n.toFixed(1)).join(', ')}`);
 
     let page = await browser.newPage();
     await page.setViewport({ width: 1000, height: 800 });

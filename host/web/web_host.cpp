@@ -44,6 +44,8 @@ constexpr size_t kChunk = 4096;
 
 }  // namespace
 
+WebHost::WebHost() : synth_(web_audio_rate()) {}
+
 uint32_t WebHost::ClockSeed() { return web_seed(); }
 
 double WebHost::NowMs() { return web_now(); }
@@ -117,18 +119,17 @@ void WebHost::WaitForKeys() {
 void WebHost::Speaker(double at_ms, double hz) {
   web_speaker(at_ms, hz);
   RenderSound(at_ms);
-  synth_->SetPitch(hz);
+  synth_.SetPitch(hz);
   pitch_ = hz;
 }
 
 // Silence is not sent: the page plays nothing where nothing arrives.
 void WebHost::RenderSound(double ms) {
-  if (!synth_) synth_.emplace(web_audio_rate());
-  const int64_t end = synth_->SampleAt(ms);
+  const int64_t end = synth_.SampleAt(ms);
   samples_.resize(kChunk);
-  while (synth_->Position() < end) {
-    const int64_t first = synth_->Position();
-    const size_t n = synth_->RenderUntil(end, samples_.data(), kChunk);
+  while (synth_.Position() < end) {
+    const int64_t first = synth_.Position();
+    const size_t n = synth_.RenderUntil(end, samples_.data(), kChunk);
     if (pitch_ != 0) web_play(samples_.data(), static_cast<int>(n), static_cast<double>(first));
   }
 }

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@ namespace host::web {
 
 class WebHost : public Host {
  public:
+  WebHost();
   uint32_t ClockSeed() override;
   double NowMs() override;
   bool OpenDisplay() override;
@@ -45,7 +45,9 @@ class WebHost : public Host {
   uint8_t shown_background_ = 0;
   std::vector<uint8_t> text_shown_;  // the text screen's pixel values last shown
   std::vector<uint8_t> rgba_;        // the canvas's colours, R G B A a pixel
-  std::optional<pc::SpeakerSynth> synth_;
+  // Made with the host: its step table takes milliseconds to build, which
+  // must not fall between the first tone's start and its wait.
+  pc::SpeakerSynth synth_;
   double pitch_ = 0;          // the speaker now
   std::vector<int16_t> samples_;
 };

@@ -90,7 +90,7 @@ try {
   const page = await open();
   check(await page.title() === `PELTRAVONIX ${edition}`, 'the page is titled with the name and the edition');
   await until(page, () => window.peltravonix.firstPresents.length > 0, 'the first picture');
-  samePicture(fromRgba(await page.evaluate(() => window.peltravonix.firstPresents[0])), first.shots.title, 'title');
+  samePicture(fromRgba(await page.evaluate(() => Array.from(window.peltravonix.firstPresents[0]))), first.shots.title, 'title');
   // No click first: the keys reach the game as soon as the page is there.
   await page.keyboard.press('x');
   await until(page, () => window.peltravonix.waitingForKey, 'the menu');

@@ -232,7 +232,8 @@
       screen.putImageData(image, 0, 0, x, y, w, h);
       if (record.firstPicture === null) record.firstPicture = performance.now();
       record.presents++;
-      if (testing && record.firstPresents.length < 2) record.firstPresents.push(Array.from(image.data));
+      // A typed copy, made in a moment: the first tone is sounding meanwhile.
+      if (testing && record.firstPresents.length < 2) record.firstPresents.push(image.data.slice());
     },
     async sleepUntil(t) {
       for (;;) {
