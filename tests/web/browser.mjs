@@ -10,7 +10,8 @@ export async function launch(executablePath) {
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--autoplay-policy=no-user-gesture-required', `--user-data-dir=${profile}`,
+    // Sound only after the page has had a key or a click, as browsers have it.
+    '--autoplay-policy=document-user-activation-required', `--user-data-dir=${profile}`,
   ];
   // Chromium's sandbox refuses to run as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');

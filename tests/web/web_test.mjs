@@ -2,7 +2,8 @@
 // pixel for pixel against the replay tool's shots for the same seed and keys,
 // the keyboard, a short game whose score survives a reload, the score file's
 // download and upload, the farewell text screen cell by cell, the sound
-// against the synthesiser, no canvas, and no error in the browser's console.
+// against the synthesiser and none before the first key, no canvas, and no
+// error in the browser's console.
 //   node web_test.mjs --edition E --site DIR --replay TOOL --render TOOL --chromium EXE --work DIR
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -75,6 +76,15 @@ const errors = [];
 async function open(url = base) {
   const page = await browser.newPage();
   watchErrors(page, errors);
+  // Each sound the page starts on the browser's audio clock, counted.
+  await page.evaluateOnNewDocument(() => {
+    window.soundsStarted = 0;
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...args) {
+      window.soundsStarted++;
+      return start.apply(this, args);
+    };
+  });
   await page.setViewport({ width: 1000, height: 800 });
   await page.goto(url);
   return page;
@@ -91,6 +101,11 @@ try {
   check(await page.title() === `PELTRAVONIX ${edition}`, 'the page is titled with the name and the edition');
   await until(page, () => window.peltravonix.firstPresents.length > 0, 'the first picture');
   samePicture(fromRgba(await page.evaluate(() => Array.from(window.peltravonix.firstPresents[0]))), first.shots.title, 'title');
+  // Silent until the first key: the title tune's first note is made (and
+  // goes on in time) but the browser is given nothing to play.
+  const silent = await page.evaluate(() => [window.peltravonix.samples.length, window.soundsStarted]);
+  check(silent[0] > 0 && silent[1] === 0,
+    `before the first key the page plays nothing (${silent[1]} sounds started for ${silent[0]} made)`);
   // No click first: the keys reach the game as soon as the page is there.
   await page.keyboard.press('x');
   await until(page, () => window.peltravonix.waitingForKey, 'the menu');
@@ -125,6 +140,8 @@ try {
   const tones = sound.speaker.filter(([, hz]) => hz > 0).length;
   check(tones > 20 && expected.length === endSample && differ === 0,
     `the page played the synthesiser's samples for its ${tones} tones (${differ} of ${endSample} samples differ)`);
+  const heardAfter = await page.evaluate(() => window.soundsStarted);
+  check(heardAfter > 0, `after the first key the page sounds (${heardAfter} sounds started)`);
 
   // The farewell: the text screen cell by cell, on the canvas as in the cells.
   await type(page, 'k');
