@@ -1,9 +1,15 @@
 """Leaving the game at every screen of a real window, every way there is.
 
-Each case is a screen and a way out. The game is brought to the screen with
-the keys a player would type, the screen is seen in the window (pixel for
-pixel against the headless host's picture where the picture does not depend
-on the random seed), and then the way out is taken:
+Each case is a screen and a way out. The first screens (the title to a
+shell in flight) are reached with the keys a player would type at the
+window; the later ones (the wait after the exchange to the end of the game
+after round 20) by playing back (--play) a game recorded on the headless
+host with a fixed seed, in which every shell of the player's hits the
+computer's cannon, which then never fires: the player cannot lose, and the
+twenty rounds take the least time there is (about 50 s in edition 1.01 and
+100 s in 1.0). The screen is seen in the window, pixel for pixel against the
+headless host's picture where the picture does not depend on the random
+seed, and then the way out is taken:
 
     close    the window closed as a window manager closes it
     SIGINT, SIGTERM, SIGHUP
@@ -12,14 +18,16 @@ on the random seed), and then the way out is taken:
 Every case must end with exit code 0 and exactly the farewell screen on
 standard output, and leave the score file as it was where nothing is
 stored: empty, or holding the one line of the game stored before the score
-table. The cases run side by side, each worker on an X server of its own.
-A case where the computer hits the player's cannon before the screen is
-reached (the game is lost, the menu follows) is tried again.
+table. The cases run side by side, each worker on an X server of its own,
+the long games to the end first.
 
-    exits_test.py --program 1.01 GAME REPLAY [--program 1.0 GAME REPLAY] [--workers 10]
+    exits_test.py --program 1.01 GAME REPLAY RECORDER [--program 1.0 ...] [--workers 20]
+
+RECORDER is record_keys, which writes the recording of a key script's run.
 """
 
 import argparse
+import math
 import os
 import re
 import shutil
@@ -34,40 +42,111 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import stress_test  # noqa: E402
 import window_test as wt  # noqa: E402
 
-# The headless host's pictures of the screens, with keys that a window game
-# is given the same way (the battlefield's own pixels depend on the seed).
-REFERENCE_KEYS = "<shot:title>x<shot:menu>s<shot:difficulty>a<shot:aim><space>x<space>x<shot:round>k<shot:table>"
-# Areas that show the same on every seed: (x0, y0, x1, y1).
-ROUND_END_TEXTS = [(0, 0, 640, 100), (200, 170, 480, 240)]  # "tura nr. 1", the three choices
-TABLE_TITLE = [(0, 0, 640, 40)]  # "Wyniki"
+# The headless host's pictures of the first screens, with keys that a window
+# game is given the same way (the battlefield's own pixels depend on the seed).
+REFERENCE_KEYS = "<shot:title>x<shot:menu>s<shot:difficulty>a<shot:aim>"
 STATUS_LABELS = [(0, 0, 40, 16), (112, 0, 168, 16)]  # "kąt :" and "siła :"
 
-STATES = ["title", "menu", "difficulty", "aiming", "flight", "after_shot", "round_end", "table_first",
-          "table_second"]
+TYPED = ["title", "menu", "difficulty", "aiming", "flight"]
+PLAYED = ["after_shot", "round_end", "table_first", "table_second", "game_end"]
+STATES = TYPED + PLAYED
 WAYS = ["close", "SIGINT", "SIGTERM", "SIGHUP", "twice"]
 
+# The played games: seed 2 lets every round be won with shots that are over
+# soon in both editions.
+SEED = 2
+CANNONS = re.compile(rb'"mode":0,"op":"PutImage","t":[^,]*,"w":15,"x":(\d+),"y":464\}\n'
+                     rb'\{"h":10,"mode":0,"op":"PutImage","t":[^,]*,"w":15,"x":(\d+),"y":464\}')
+WIND = re.compile(rb'"text":"wiatr: "\}\n\{[^\n]*"text":"(-?\d+)"\}')
+KEY_MS = 20  # each aiming key beeps this long
 
-class Lost(Exception):
-    """The player's cannon was hit before the screen was reached."""
+
+def pascal_round(x):
+    return math.floor(x + 0.5) if x >= 0 else -math.floor(-x + 0.5)
 
 
-def areas_equal(picture, expected, areas):
-    return all(picture.at(x, y) == expected.at(x, y) for x0, y0, x1, y1 in areas
-               for y in range(y0, y1) for x in range(x0, x1))
+def player_shell(player_x, enemy_x, wind, angle, power):
+    """(steps, hit): the player's shell, step by step as the game computes
+    it, until it bursts, leaves the screen or hits."""
+    theta = (angle * math.pi) / 180.0
+    rise = (power * math.sin(theta)) / 40.0
+    drift = ((power * math.cos(theta)) / 40.0) + (wind / 100.0)
+    t = 0
+    while True:
+        t += 1
+        y = pascal_round(464.0 - ((rise * t) - (((0.4 * t) * t) / 2.0)))
+        x = pascal_round(float(player_x + 6) + (drift * t))
+        hit = 465 <= y <= 474 and enemy_x - 6 <= x <= enemy_x + 17
+        if hit or y > 470 or x > 639 or y < 1 or x < 1:
+            return t, hit
+
+
+def quickest_hit(player_x, enemy_x, wind, step_ms):
+    """The keys (from the angle 40 and the power 500) and Space of the hit
+    that is over soonest, or None."""
+    best = None
+    for pages in range(-16, 17):
+        for angle in range(91):
+            steps, hit = player_shell(player_x, enemy_x, wind, angle, 500 + 30 * pages)
+            cost = steps * step_ms + KEY_MS * (abs(pages) + abs(angle - 40))
+            if hit and (best is None or cost < best[0]):
+                best = (cost, angle, pages)
+    if best is None:
+        return None
+    _, angle, pages = best
+    return (("<up>" if angle > 40 else "<down>") * abs(angle - 40) +
+            ("<pgup>" if pages > 0 else "<pgdn>") * abs(pages) + "<space>")
+
+
+def game_keys(shots):
+    """The key script of a game of as many rounds as `shots`, each round's
+    shot fired twice, up to the end of its last round."""
+    return "xsa" + "n".join(shot + "x" + shot + "x" for shot in shots)
+
+
+def winning_shots(replay, edition, folder):
+    """For each of the 20 rounds of a game with seed SEED, the keys of a
+    shot that hits (the computer's cannon stands in the same place for the
+    round's second shot), each round's cannons and wind read from the
+    headless host's trace of the game up to it."""
+    step_ms = 70 if edition == "1.0" else 1000 / 59.94  # a flight step: a delay, or a display frame
+    shots = []
+    trace = os.path.join(folder, "trace.jsonl")
+    for round_no in range(1, 21):
+        keys = game_keys(shots) + ("n" if shots else "")
+        subprocess.run([replay, "--seed", str(SEED), "--keys", keys, "--trace", trace], cwd=folder,
+                       capture_output=True, timeout=wt.TIMEOUT)
+        with open(trace, "rb") as f:
+            data = f.read()
+        cannons, winds = list(CANNONS.finditer(data)), list(WIND.finditer(data))
+        wt.check(cannons and winds, f"round {round_no}: no battlefield in the trace")
+        shot = quickest_hit(*map(int, cannons[-1].groups()), int(winds[-1].group(1)), step_ms)
+        wt.check(shot is not None, f"seed {SEED}, round {round_no}: no shell of the player's hits")
+        shots.append(shot)
+    os.remove(trace)
+    return shots
+
+
+def played_scripts(shots):
+    """The key script that brings the game to each played screen."""
+    first = "xsa" + shots[0]
+    round_end = game_keys(shots[:1])
+    return {
+        "after_shot": first,
+        "round_end": round_end,
+        "table_first": round_end + "k",
+        "table_second": round_end + "kx",
+        "game_end": game_keys(shots),
+    }
 
 
 def labels_shown(picture, ref):
     return all(picture.green_mask(*a) == ref["aim"].green_mask(*a) for a in STATUS_LABELS)
 
 
-def battlefield(picture):
-    """Sky, ground and cannons: more colours than a text screen's two."""
-    return len({picture.rgb[i:i + 3] for i in range(0, len(picture.rgb), 3 * 97)}) > 3
-
-
 class Case:
-    def __init__(self, session, ref, state, way):
-        self.s, self.ref, self.state, self.way = session, ref, state, way
+    def __init__(self, session, edition, state, way):
+        self.s, self.edition, self.ref, self.state, self.way = session, edition, edition["ref"], state, way
 
     def keys(self, *keys):
         self.s.xdotool("key", *keys)
@@ -76,24 +155,20 @@ class Case:
         return self.s.picture_in(self.s.screenshot(), self.x0, self.y0, 2)
 
     def until(self, what, test, timeout=wt.TIMEOUT):
-        """Waits for a picture that passes `test`; the menu instead means the
-        game was lost."""
+        """Waits for a picture that passes `test`."""
         def probe():
             picture = self.picture()
-            if picture is None:
-                return None
-            if self.playing and picture.differing(self.ref["menu"]) == 0:
-                raise Lost()
-            if test(picture):
+            if picture is not None and test(picture):
                 return picture
-            time.sleep(0.1)
+            time.sleep(0.05)
             return None
         return wt.wait_for(what, probe, timeout)
 
     def reach(self):
         """Brings the game to the case's screen; returns the window."""
+        if self.state in PLAYED:
+            return self.play_back()
         s, ref = self.s, self.ref
-        self.playing = False
         s.start_game()
         wid = s.window()
         self.x0, self.y0, _, _ = s.geometry(wid)
@@ -107,33 +182,28 @@ class Case:
             self.until("the difficulty screen", lambda p: p.differing(ref["difficulty"]) == 0)
         if steps >= 3:
             self.keys("a")
-            self.playing = True
             self.until("the status row", lambda p: labels_shown(p, ref))
         if steps >= 4:
             self.keys("space")
             time.sleep(0.2)  # the shell is under way: the default aim flies for about a second
-        if steps >= 5:
-            # The computer aims and fires (its aim shows the status row in
-            # its own colour); then the battlefield stands still, waiting for
-            # a key.
-            last = [None]
+        return wid
 
-            def still(picture):
-                same = last[0] is not None and picture.rgb == last[0].rgb
-                last[0] = picture
-                time.sleep(0.7)
-                return same and battlefield(picture)
-            self.until("the wait after the exchange", still)
-        if steps >= 6:
-            self.keys("x", "space", "x")
-            self.until("the round's end", lambda p: areas_equal(p, ref["round"], ROUND_END_TEXTS))
-        if steps >= 7:
-            self.playing = False
-            self.keys("k")
-            self.until("the score table", lambda p: areas_equal(p, ref["table"], TABLE_TITLE))
-        if steps >= 8:
-            self.keys("x")  # read by the table, which then waits for one more
-            time.sleep(0.3)
+    def play_back(self):
+        """The recorded game up to the case's screen, at the pace it was
+        recorded at: nothing to look at before its last key is due."""
+        s = self.s
+        recording, span = self.edition["played"][self.state]
+        path = os.path.join(s.dir, "game.rec")
+        with open(path, "w") as f:
+            f.write(recording)
+        started = time.monotonic()
+        s.start_game("--play", path)
+        wid = s.window()
+        self.x0, self.y0, _, _ = s.geometry(wid)
+        time.sleep(max(0.0, started + span - time.monotonic()))
+        self.until(f"the {self.state} screen", lambda p: p.differing(self.ref[self.state]) == 0)
+        if self.state == "table_second":
+            time.sleep(0.3)  # the table has read its first key, and waits for one more
         return wid
 
     def leave(self, wid):
@@ -149,25 +219,21 @@ class Case:
         return stress_test.Run(self.s, self.way).wait_end(wid)
 
 
-def run_case(session, ref, farewell, state, way):
+def run_case(session, edition, state, way):
     """None when the case holds, else what is wrong."""
+    session.args = edition["args"]
     scores = os.path.join(session.dir, "wyniki.ini")
     with open(scores, "wb"):
         pass
-    case = Case(session, ref, state, way)
-    try:
-        wid = case.reach()
-    except Lost:
-        session.game.kill()
-        session.finish_game()
-        raise
+    case = Case(session, edition, state, way)
+    wid = case.reach()
     code, out, err = case.leave(wid)
     with open(scores, "rb") as f:
         stored = f.read()
     problems = []
     if code != 0:
         problems.append(f"exit code {code}")
-    if out != farewell:
+    if out != edition["farewell"]:
         problems.append(f"the output is not the farewell:\n{out}")
     if state.startswith("table"):
         if not re.fullmatch(rb"[0-9]+\r\n", stored):
@@ -176,27 +242,23 @@ def run_case(session, ref, farewell, state, way):
         problems.append(f"the score file holds {stored!r}, though nothing was stored")
     if "X Error" in err:
         problems.append("an X error: " + err)
+    if "did not go as recorded" in err:
+        problems.append("the game played back went otherwise: " + err)
     os.remove(scores)
     return "; ".join(problems) or None
 
 
-def worker(edition, cases, lock, results):
-    session = wt.Session(edition["args"])
+def worker(args, cases, lock, results):
+    session = wt.Session(args)  # each case sets the args of its edition
     try:
         session.start_x()
         while True:
             with lock:
                 if not cases:
                     return
-                state, way, tries = cases.pop()
+                edition, state, way = cases.pop()
             try:
-                verdict = run_case(session, edition["ref"], edition["farewell"], state, way)
-            except Lost:
-                with lock:
-                    if tries < 3:
-                        cases.append((state, way, tries + 1))
-                        continue
-                verdict = "lost three times"
+                verdict = run_case(session, edition, state, way)
             except (wt.Failure, subprocess.TimeoutExpired) as failure:
                 verdict = str(failure)
                 if session.game is not None:
@@ -208,37 +270,78 @@ def worker(edition, cases, lock, results):
         session.stop()
 
 
-def prepare(edition, game, replay):
+def prepare(edition, game, replay, recorder):
+    """What the cases of an edition compare with, and the recordings they
+    play back with their spans (s)."""
     args = types.SimpleNamespace(edition=edition, game=game, replay=replay)
     session = wt.Session(args)
     try:
         farewell = wt.farewell(session)
-        with open(os.path.join(session.dir, "wyniki.ini"), "wb"):
-            pass
-        # Seed 2: the computer misses in round 1 at the default aim.
-        _, ref = session.reference(REFERENCE_KEYS, ["title", "menu", "difficulty", "aim", "round", "table"],
-                                     seed=2)
+        _, ref = session.reference(REFERENCE_KEYS, ["title", "menu", "difficulty", "aim"], seed=SEED)
+        shots = winning_shots(replay, edition, session.dir)
+        scripts = played_scripts(shots)
+        # The first round and the table, then the whole game, each from an
+        # empty score file as the cases start with.
+        first = shots[0]
+        for keys, names in [("xsa" + first + "<shot:after_shot>x" + first + "x<shot:round_end>k<shot:table_first>x"
+                             "<shot:table_second>", ["after_shot", "round_end", "table_first", "table_second"]),
+                            (scripts["game_end"] + "<shot:game_end>", ["game_end"])]:
+            with open(os.path.join(session.dir, "wyniki.ini"), "wb"):
+                pass
+            _, pictures = session.reference(keys, names, seed=SEED)
+            ref.update(pictures)
+        played = {}
+        folder = os.path.join(session.dir, "recording")
+        os.mkdir(folder)
+        for state in PLAYED:
+            with open(os.path.join(folder, "wyniki.ini"), "wb"):
+                pass
+            run = subprocess.run([recorder, str(SEED), scripts[state], "game.rec"], cwd=folder, capture_output=True,
+                                 timeout=wt.TIMEOUT)
+            wt.check(run.returncode == 125, f"{recorder} {state}: exit code {run.returncode}: {run.stderr.decode()}")
+            with open(os.path.join(folder, "game.rec")) as f:
+                recording = f.read()
+            played[state] = (recording, float(recording.splitlines()[-1].split()[3]) / 1000)
     finally:
         session.stop()
-    return {"args": args, "ref": ref, "farewell": farewell}
+    return {"args": args, "ref": ref, "farewell": farewell, "played": played}
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program", nargs=3, action="append", required=True, metavar=("EDITION", "GAME", "REPLAY"))
-    parser.add_argument("--workers", type=int, default=10)
+    parser.add_argument("--program", nargs=4, action="append", required=True,
+                        metavar=("EDITION", "GAME", "REPLAY", "RECORDER"))
+    parser.add_argument("--workers", type=int, default=20)
     args = parser.parse_args()
     missing = [tool for tool in ["Xvfb", "xdotool", "import", "convert"] if shutil.which(tool) is None]
     if missing:
         print("skipped: not installed: " + ", ".join(missing))
         return 77
     started = time.monotonic()
-    editions = [prepare(*program) for program in args.program]
-    lock, results, threads = threading.Lock(), {}, []
-    queues = [[(state, way, 1) for state in STATES for way in WAYS] for _ in editions]
-    for edition, cases in zip(editions, queues):
-        for _ in range(max(1, args.workers // len(editions))):
-            threads.append(threading.Thread(target=worker, args=(edition, cases, lock, results)))
+    editions = [None] * len(args.program)
+    failures = []
+
+    def prepare_into(i, program):
+        try:
+            editions[i] = prepare(*program)
+        except (wt.Failure, subprocess.SubprocessError, OSError) as failure:
+            failures.append(f"{program[0]}: {failure}")
+    threads = [threading.Thread(target=prepare_into, args=(i, p)) for i, p in enumerate(args.program)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if failures:
+        print("FAILED: " + "; ".join(failures))
+        return 1
+    prepared = time.monotonic() - started
+    # Taken from the end: the longest games first.
+    cases = [(e, state, way) for e in editions for state in STATES if state != "game_end" for way in WAYS]
+    cases += sorted(((e, "game_end", way) for e in editions for way in WAYS),
+                    key=lambda c: c[0]["played"]["game_end"][1])
+    lock, results = threading.Lock(), {}
+    threads = [threading.Thread(target=worker, args=(editions[0]["args"], cases, lock, results))
+               for _ in range(args.workers)]
     for t in threads:
         t.start()
     for t in threads:
@@ -254,7 +357,9 @@ def main():
                 if mark is not None:
                     failed += 1
                     print(f"    {state} x {way}: {mark}")
-    print(f"{sum(len(STATES) * len(WAYS) for _ in editions)} cases, {time.monotonic() - started:.0f} s")
+        print(f"  the game to its end played back in {edition['played']['game_end'][1]:.0f} s")
+    print(f"{len(editions) * len(STATES) * len(WAYS)} cases, {time.monotonic() - started:.0f} s "
+          f"({prepared:.0f} s of it to prepare)")
     if failed:
         print(f"FAILED: {failed} cases")
         return 1

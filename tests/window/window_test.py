@@ -88,7 +88,13 @@ class Picture:
         return self.rgb[i:i + 3]
 
     def differing(self, other):
-        return sum(1 for i in range(0, len(self.rgb), 3) if self.rgb[i:i + 3] != other.rgb[i:i + 3])
+        """How many pixels differ; rows that are the same are not looked into."""
+        count, row = 0, WIDTH * 3
+        for start in range(0, len(self.rgb), row):
+            mine, theirs = self.rgb[start:start + row], other.rgb[start:start + row]
+            if mine != theirs:
+                count += sum(1 for i in range(0, row, 3) if mine[i:i + 3] != theirs[i:i + 3])
+        return count
 
     def green_mask(self, x0, y0, x1, y1):
         return [(x, y) for y in range(y0, y1) for x in range(x0, x1) if self.at(x, y) == GREEN]
@@ -159,9 +165,9 @@ class Session:
         return subprocess.run(["xdotool", *words], env=self.env, capture_output=True, text=True,
                               timeout=TIMEOUT).stdout
 
-    def start_game(self, **kwargs):
-        self.game = subprocess.Popen([self.args.game], cwd=self.dir, env=self.env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, **kwargs)
+    def start_game(self, *options, **kwargs):
+        self.game = subprocess.Popen([self.args.game, *options], cwd=self.dir, env=self.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
 
     def finish_game(self):
         out, err = self.game.communicate(timeout=TIMEOUT)
@@ -196,16 +202,22 @@ class Session:
         for y in range(HEIGHT):
             line_start = ((y0 + y * k) * SCREEN[0] + x0) * 3
             line = shot[line_start:line_start + WIDTH * k * 3]
-            row = b"".join(line[i:i + 3] for i in range(0, len(line), 3 * k))
+            # Every k-th pixel of the line, channel by channel.
+            row = bytearray(WIDTH * 3)
+            for c in range(3):
+                row[c::3] = line[c::3 * k]
             if k > 1:
-                scaled = b"".join(row[i:i + 3] * k for i in range(0, len(row), 3))
+                scaled = bytearray(len(line))
+                for j in range(k):
+                    for c in range(3):
+                        scaled[3 * j + c::3 * k] = row[c::3]
                 if scaled != line:
                     return None
                 for dy in range(1, k):
                     start = ((y0 + y * k + dy) * SCREEN[0] + x0) * 3
                     if shot[start:start + WIDTH * k * 3] != line:
                         return None
-            rows.append(row)
+            rows.append(bytes(row))
         return Picture(b"".join(rows))
 
     def shown(self, x0, y0, k, expected=None, most_differing=0):
