@@ -12,7 +12,9 @@
 // use over flight steps alone, beside the same pauses with nothing drawn;
 // and, from the recorded sound, every tone's length against its delays to
 // the sample and how long after its call it was heard (the sound file's size
-// over time tells when each sample was played) for the computer's aim
+// over time tells when each sample was played; the first tones after a
+// silence also on their own, and every tone also less what a device slower
+// than the clock falls behind inside unbroken sound) for the computer's aim
 // display, the title tune, single beeps after silences and the exit tune.
 // Then the game itself (the path given), driven by xdotool: time from start
 // to the first picture on the screen, processor use at the title, waiting
@@ -272,18 +274,34 @@ void ReportTones(const char* name, const std::vector<int64_t>& at, const FileWat
     if (at[i] < 0) ++missing;
     heard.push_back(i);
   }
+  // Beside every tone's start: the first tones after a silence, and every
+  // tone less what a device slower than the clock falls behind from its
+  // sound's first tone on, as the tones keep their length.
+  std::vector<double> first_late, own_late;
+  const double behind = std::max(0.0, 1 / watch.Pace() - 1);
+  double sound_began = 0;
   for (size_t k = 0; k + 1 < heard.size(); ++k) {
     const size_t i = heard[k], j = heard[k + 1];
     if (changes[i].hz == 0 || at[i] < 0 || at[j] < 0) continue;
     lengths.push_back(static_cast<double>(at[j] - at[i]) - (changes[j].stamp - changes[i].stamp) * 48);
     late.push_back(watch.TimeOf(static_cast<double>(at[i])) - changes[i].made);
+    if (k == 0 || changes[heard[k - 1]].hz == 0) {
+      sound_began = changes[i].stamp;
+      first_late.push_back(late.back());
+    }
+    own_late.push_back(late.back() - behind * (changes[i].stamp - sound_began));
   }
   const Stats l = Summary(lengths.empty() ? std::vector<double>{0} : lengths);
   const Stats d = Summary(late.empty() ? std::vector<double>{0} : late);
+  const Stats f = Summary(first_late.empty() ? std::vector<double>{0} : first_late);
+  const Stats o = Summary(own_late.empty() ? std::vector<double>{0} : own_late);
   std::printf("  %-34s %4zu tones: length - nominal (samples) min %+.0f median %+.0f max %+.0f;"
               " start after the call (ms) min %.1f median %.1f max %.1f%s\n",
               name, lengths.size(), l.min, l.median, l.max, d.min, d.median, d.max,
               missing > 0 ? "  (some not found in the recording)" : "");
+  std::printf("  %-34s %4zu after a silence: start after the call (ms) median %.1f max %.1f;"
+              " every tone less the device's shortfall since its sound began: median %.1f max %.1f\n",
+              "", first_late.size(), f.median, f.max, o.median, o.max);
 }
 
 void InProcess(const std::string& dir) {
