@@ -371,6 +371,21 @@ class StoringPlayer(Player):
             raise Storing()
 
 
+def storing(session, refs):
+    """A game played until it stores its score; played again when the computer
+    wins first (a lost game stores nothing, and the player then leaves)."""
+    for _ in range(3):
+        session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=session.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        player = StoringPlayer(session, refs)
+        try:
+            player.play()
+        except Storing:
+            return player
+        session.finish_game()
+    raise w.Failure("the computer won three games in a row")
+
+
 def scenario_stuck(session):
     """A game that cannot store its score, as another program holds the score
     file's lock, does not answer a request to leave: two seconds after the
@@ -383,14 +398,7 @@ def scenario_stuck(session):
     with open(path, "rb") as held:
         fcntl.flock(held, fcntl.LOCK_EX)
         for way, code, why in [("close", 1, "the window was closed"), ("SIGTERM", 143, "SIGTERM came")]:
-            session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=session.env,
-                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            player = StoringPlayer(session, refs)
-            try:
-                player.play()
-                raise w.Failure(f"{way}: the game ended before storing its score")
-            except Storing:
-                pass
+            player = storing(session, refs)
             w.wait_for("the game waiting for the score file's lock",
                        lambda: main_thread_call(session.game.pid) == FLOCK)
             asked = time.monotonic()
