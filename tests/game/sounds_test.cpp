@@ -35,31 +35,32 @@ Played Play(Machine& m, void (*sound)()) {
   return p;
 }
 
-std::string FanfareSteps() {
-  std::vector<std::string> s;
-  const int rising[] = {20, 20, 20, 21, 21, 21, 22, 22, 22, 23, 23, 23, 24, 24, 24, 25, 25, 25, 26, 26, 26};
-  for (int i = 0; i < 21; ++i) s.push_back(Tone(600 + 10 * i, rising[i]));
-  s.push_back("N D30");
-  for (int hz = 500; hz <= 600; hz += 10) s.push_back(Tone(hz, hz / 10));
-  s.push_back("N D10");
-  s.push_back(Tone(800, 50));
-  s.push_back("N");
-  return Join(s);
-}
+// The tunes step for step, as "S<hz> D<ms>" for each tone and "N" for silence.
+// The fanfare: 21 tones rising from 600 Hz, a pause, 11 rising from 500 Hz,
+// a pause and a last high tone.
+const char* const kFanfare =
+    "S600 D20 S610 D20 S620 D20 S630 D21 S640 D21 S650 D21 S660 D22 S670 D22 S680 D22 "
+    "S690 D23 S700 D23 S710 D23 S720 D24 S730 D24 S740 D24 S750 D25 S760 D25 S770 D25 "
+    "S780 D26 S790 D26 S800 D26 "
+    "N D30 S500 D50 S510 D51 S520 D52 S530 D53 S540 D54 S550 D55 S560 D56 S570 D57 "
+    "S580 D58 S590 D59 S600 D60 "
+    "N D10 S800 D50 N";
 
-std::string TitleTuneSteps() {
-  std::vector<std::string> s = {Tone(800, 100), Tone(700, 90), Tone(780, 40)};
-  for (int hz = 780; hz >= 100; hz -= 10) s.push_back(Tone(hz, 10));
-  s.push_back("N");
-  return Join(s);
-}
+// Three notes, then a sweep from 780 Hz down to 100 Hz in 10 ms steps.
+const char* const kTitleTune =
+    "S800 D100 S700 D90 S780 D40 "
+    "S780 D10 S770 D10 S760 D10 S750 D10 S740 D10 S730 D10 S720 D10 S710 D10 S700 D10 S690 D10 "
+    "S680 D10 S670 D10 S660 D10 S650 D10 S640 D10 S630 D10 S620 D10 S610 D10 S600 D10 S590 D10 "
+    "S580 D10 S570 D10 S560 D10 S550 D10 S540 D10 S530 D10 S520 D10 S510 D10 S500 D10 S490 D10 "
+    "S480 D10 S470 D10 S460 D10 S450 D10 S440 D10 S430 D10 S420 D10 S410 D10 S400 D10 S390 D10 "
+    "S380 D10 S370 D10 S360 D10 S350 D10 S340 D10 S330 D10 S320 D10 S310 D10 S300 D10 S290 D10 "
+    "S280 D10 S270 D10 S260 D10 S250 D10 S240 D10 S230 D10 S220 D10 S210 D10 S200 D10 S190 D10 "
+    "S180 D10 S170 D10 S160 D10 S150 D10 S140 D10 S130 D10 S120 D10 S110 D10 S100 D10 N";
 
-std::string LossTuneSteps() {
-  std::vector<std::string> s;
-  for (int i = 30; i >= 20; --i) s.push_back(Tone(10 * i, 3 * i));
-  s.push_back("N");
-  return Join(s);
-}
+// Eleven falling tones, each a little shorter than the one before.
+const char* const kLossTune =
+    "S300 D90 S290 D87 S280 D84 S270 D81 S260 D78 S250 D75 S240 D72 S230 D69 S220 D66 "
+    "S210 D63 S200 D60 N";
 
 struct FixedSound {
   const char* name;
@@ -88,11 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
     Sounds, FixedSounds,
     ::testing::Values(
         FixedSound{"Beep600", [] { Beep(600); }, "S600 D20 N", 20},
-        FixedSound{"GameOverFanfare", GameOverFanfare, FanfareSteps(), 1178},
-        FixedSound{"TitleTune", TitleTune, TitleTuneSteps(), 920},
+        FixedSound{"GameOverFanfare", GameOverFanfare, kFanfare, 1178},
+        FixedSound{"TitleTune", TitleTune, kTitleTune, 920},
         FixedSound{"ExitTune", ExitTune, "S500 D100 S300 D100 S100 D100 N", 300},
         FixedSound{"HitSound", HitSound, "S900 D70 N S900 D50 N S800 D68 N S740 D20 N", 208},
-        FixedSound{"LossTune", LossTune, LossTuneSteps(), 825}),
+        FixedSound{"LossTune", LossTune, kLossTune, 825}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // What the player hears: the speaker's changes in machine time.

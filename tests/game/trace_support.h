@@ -68,11 +68,6 @@ inline std::string Steps(const Calls& calls, size_t from = 0, size_t to = kNone)
 
 // "tone f for d": Sound(f) then Delay(d).
 inline std::string Tone(int hz, int ms) { return "S" + std::to_string(hz) + " D" + std::to_string(ms); }
-inline std::string Join(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const auto& p : parts) out += (out.empty() ? "" : " ") + p;
-  return out;
-}
 
 // The pitch the speaker really sounds for Sound(f): the timer divides its
 // clock by a whole number.
