@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/cp852.h"
 #include "platform/crt.h"
@@ -14,50 +15,70 @@ namespace {
 
 using testing_support::Machine;
 
-constexpr uint8_t kShade = 177;
-constexpr uint8_t kBackground = 0x0F;  // white on black
-constexpr uint8_t kBox = 0x70;         // black on light grey
-
-const std::string kLines[3] = {
-    kEdition101 ? "           PELTRAVONIX v. 1.01           " : "            PELTRAVONIX v. 1.0           ",
-    "   Pojedynek artyleryjski z komputerem   ",
-    "             DZIĘKUJĘ ZA GRĘ             ",
+// The screen the farewell leaves, row by row from the top, and each cell's
+// colours: '.' white on black, '#' black on light grey (the box and its
+// shadow, which falls one column right and one row down).
+const std::string kShade = "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒";
+const std::string kBlank(80, ' ');
+const std::vector<std::string> kRows = {
+    kShade, kShade, kShade, kShade, kShade, kShade, kShade, kShade, kShade,
+    "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒┌─────────────────────────────────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+    kEdition101 ? "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│           PELTRAVONIX v. 1.01           │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒"
+                : "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│            PELTRAVONIX v. 1.0           │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+    "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│   Pojedynek artyleryjski z komputerem   │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+    "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│             DZIĘKUJĘ ZA GRĘ             │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+    "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒└─────────────────────────────────────────┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+    kShade, kShade, kShade, kShade, kShade, kShade, kShade, kShade, kShade, kShade,
+    kBlank,
+};
+const std::string kPlain(80, '.');
+const std::vector<std::string> kColours = {
+    kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain,
+    "...................###########################################..................",
+    "...................############################################.................",
+    "...................############################################.................",
+    "...................############################################.................",
+    "...................############################################.................",
+    "....................###########################################.................",
+    kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain,
 };
 
-// The screen as the farewell must leave it, at 1-based column c, row r.
-host::TextCell Expected(int c, int r) {
-  auto cell = [](uint8_t ch, uint8_t attr) { return host::TextCell{ch, attr}; };
-  if (r == 25) return cell(' ', kBackground);
-  if (r == 10 && c >= 20 && c <= 62) return cell(c == 20 ? 218 : c == 62 ? 191 : 196, kBox);
-  if (r >= 11 && r <= 13 && c >= 20 && c <= 63) {
-    if (c == 20 || c == 62) return cell(179, kBox);
-    if (c == 63) return cell(kShade, kBox);
-    return cell(static_cast<uint8_t>(pc::ToCp852(kLines[r - 11])[static_cast<size_t>(c - 21)]), kBox);
-  }
-  if (r == 14 && c >= 20 && c <= 63) return cell(c == 20 ? 192 : c == 62 ? 217 : c == 63 ? kShade : 196, kBox);
-  if (r == 15 && c >= 21 && c <= 63) return cell(kShade, kBox);
-  return cell(kShade, kBackground);
+// Row `row` (from 1) of the text screen, as UTF-8, and its colours as above.
+std::string Row(const host::TextScreen& screen, int row) {
+  std::string cp852;
+  for (const host::TextCell& cell : screen.cells[row - 1]) cp852.push_back(static_cast<char>(cell.ch));
+  return pc::ToUtf8(cp852);
+}
+std::string Colours(const host::TextScreen& screen, int row) {
+  std::string colours;
+  for (const host::TextCell& cell : screen.cells[row - 1])
+    colours.push_back(cell.attr == 0x0F ? '.' : cell.attr == 0x70 ? '#' : '?');
+  return colours;
 }
 
 void ExpectFarewell(const host::TextScreen& screen) {
-  for (int r = 1; r <= host::kTextRows; ++r)
-    for (int c = 1; c <= host::kTextColumns; ++c) {
-      const auto& got = screen.cells[r - 1][c - 1];
-      const auto want = Expected(c, r);
-      EXPECT_EQ(got.ch, want.ch) << "column " << c << " row " << r;
-      EXPECT_EQ(got.attr, want.attr) << "column " << c << " row " << r;
-    }
+  for (int r = 1; r <= host::kTextRows; ++r) {
+    EXPECT_EQ(Row(screen, r), kRows[static_cast<size_t>(r - 1)]) << "row " << r;
+    EXPECT_EQ(Colours(screen, r), kColours[static_cast<size_t>(r - 1)]) << "row " << r;
+  }
+  // The cursor after the shadow's last cell.
   EXPECT_EQ(screen.cursor_col, 64);
   EXPECT_EQ(screen.cursor_row, 15);
 }
 
+// The box's three lines are 41 characters each, centred with spaces.
 TEST(Farewell, LinesAreFortyOneCharactersCentred) {
-  for (const auto& line : kLines) {
-    const std::string cp = pc::ToCp852(line);
-    ASSERT_EQ(cp.size(), 41u) << line;
-    const size_t left = cp.find_first_not_of(' ');
-    const size_t right = cp.size() - 1 - cp.find_last_not_of(' ');
-    EXPECT_TRUE(left == right || left == right + 1) << line;
+  Machine m;
+  pc::CloseGraph();
+  FarewellScreen();
+  for (int r = 11; r <= 13; ++r) {
+    const std::string row = Row(pc::detail::Text(), r);
+    const size_t frame = row.find("│") + std::string("│").size();
+    const std::string line = pc::ToCp852(row.substr(frame, row.find("│", frame) - frame));
+    ASSERT_EQ(line.size(), 41u) << row;
+    const size_t left = line.find_first_not_of(' ');
+    const size_t right = line.size() - 1 - line.find_last_not_of(' ');
+    EXPECT_TRUE(left == right || left == right + 1) << pc::ToUtf8(line);
   }
 }
 
@@ -69,11 +90,7 @@ TEST(Farewell, EndsTheProgram) {
   // As printed when the output is not a terminal: rows 1 to 24, the box in
   // rows 10 to 15.
   std::string expected;
-  for (int r = 1; r <= 24; ++r) {
-    std::string row;
-    for (int c = 1; c <= host::kTextColumns; ++c) row += static_cast<char>(Expected(c, r).ch);
-    expected += pc::ToUtf8(row) + "\n";
-  }
+  for (size_t r = 0; r < 24; ++r) expected += kRows[r] + "\n";
   EXPECT_EQ(run.output, expected);
 }
 

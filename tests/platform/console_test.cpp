@@ -34,8 +34,9 @@ class Console : public fake::PoweredOn {
 
 const std::string kBlankRow(80, ' ');
 
-// The farewell fills the screen from row 4 with 2000 shade characters: the
-// window scrolls once after each of the 1760th, 1840th, 1920th and 2000th.
+// 2000 characters written from row 4 run past the bottom row: the window
+// scrolls as soon as its last cell is written, after each of the 1760th,
+// 1840th, 1920th and 2000th, and the new row takes the current colours.
 TEST_F(Console, ShadeFillFromRowFourScrollsFourTimes) {
   Window(1, 1, 80, 25);
   TextBackground(0);
@@ -74,59 +75,6 @@ TEST_F(Console, ShadeFillFromRowFourScrollsFourTimes) {
   for (int col = 1; col <= 80; ++col) EXPECT_EQ(Attr(col, 25), 0x0F);  // blank in the current colours
   EXPECT_EQ(Screen().cursor_col, 1);
   EXPECT_EQ(Screen().cursor_row, 25);
-}
-
-// The farewell's box in a window of rows 10 to 18: every line end stays
-// inside the window, the shadow goes where the console puts it.
-TEST_F(Console, FarewellBoxInAWindow) {
-  Window(1, 1, 80, 25);
-  TextBackground(0);
-  WriteLn();
-  WriteLn();
-  WriteLn();
-  TextColor(15);
-  Repeat(0xB1, 2000);
-  Window(20, 10, 70, 18);
-  EXPECT_EQ(Screen().cursor_col, 20);
-  EXPECT_EQ(Screen().cursor_row, 10);
-  TextColor(0);
-  TextBackground(7);
-  WriteChar(218);
-  Repeat(196, 41);
-  WriteChar(191);
-  WriteLn();
-  const std::string line(41, 'x');
-  for (int i = 0; i < 3; ++i) {
-    WriteChar(179);
-    Write(line);
-    WriteChar(179);
-    WriteChar(177);
-    WriteLn();
-  }
-  WriteChar(192);
-  Repeat(196, 41);
-  WriteChar(217);
-  WriteChar(177);
-  WriteLn();
-  GotoXY(2, WhereY());
-  Repeat(177, 43);
-
-  EXPECT_EQ(Screen().cursor_col, 64);
-  EXPECT_EQ(Screen().cursor_row, 15);
-  const std::string shades(80, '\xB1');
-  EXPECT_EQ(Row(9), shades);
-  EXPECT_EQ(Row(10), std::string(19, '\xB1') + "\xDA" + std::string(41, '\xC4') + "\xBF" + std::string(18, '\xB1'));
-  for (int row = 11; row <= 13; ++row) {
-    EXPECT_EQ(Row(row), std::string(19, '\xB1') + "\xB3" + line + "\xB3\xB1" + std::string(17, '\xB1'));
-  }
-  EXPECT_EQ(Row(14), std::string(19, '\xB1') + "\xC0" + std::string(41, '\xC4') + "\xD9\xB1" + std::string(17, '\xB1'));
-  EXPECT_EQ(Row(15), shades);
-  EXPECT_EQ(Attr(63, 10), 0x0F);  // beside the top corner: background shade
-  EXPECT_EQ(Attr(63, 11), 0x70);  // the shadow
-  EXPECT_EQ(Attr(20, 15), 0x0F);
-  for (int col = 21; col <= 63; ++col) EXPECT_EQ(Attr(col, 15), 0x70);
-  EXPECT_EQ(Attr(64, 15), 0x0F);
-  EXPECT_EQ(Row(25), kBlankRow);
 }
 
 TEST_F(Console, ScrollingStaysInsideTheWindow) {
