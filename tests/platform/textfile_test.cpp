@@ -3,6 +3,7 @@
 // the failures that must leave the file exactly as it was.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -285,9 +286,15 @@ TEST_F(TextFiles, FullDiskIsError101) {
 // A score file that is no regular file - endless, blocking, a device or a
 // folder, or a link to one - is refused as access denied when it is opened,
 // for appending or for reading, before a byte is read or written; the thing
-// it names stays as it was.
+// it names stays as it was. The pipe has a reader and a writer here, so it
+// would take a line appended and give up the bytes waiting in it.
 TEST_F(TextFiles, NonRegularFileIsError5WhenOpened) {
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const int reader = ::open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int writer = ::open((dir_ / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "5\r\n", 3), 3);
   fs::create_directory(dir_ / "folder");
   fs::create_symlink("/dev/zero", dir_ / "zero");
   for (const fs::path& path : {dir_ / "fifo", dir_ / "folder", dir_ / "zero", fs::path("/dev/full")}) {
@@ -305,7 +312,11 @@ TEST_F(TextFiles, NonRegularFileIsError5WhenOpened) {
   }
   EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "zero"));
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  ::close(writer);
+  char waiting[8];
+  EXPECT_EQ(::read(reader, waiting, sizeof waiting), 3) << "bytes read from the pipe or written to it";
+  EXPECT_EQ(std::string(waiting, 3), "5\r\n");
+  ::close(reader);
 }
 
 TEST_F(TextFiles, FailedFirstWriteLeavesNoFile) {
