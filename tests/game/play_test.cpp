@@ -17,6 +17,7 @@
 #include "screens/sprites.h"
 #include "tests/game/player.h"
 #include "tests/game/testing.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST(ChooseEnemyAim, AnyOtherDifficultyIsReportedAsCalculationError) {
 
 TEST(Game, DifficultyScreenShowsItsChoicesAndBeepsTheChosenLevel) {
   for (auto [key, hz] : {std::pair{"a", 400}, std::pair{"r", 800}, std::pair{"t", 1200}}) {
-    player::TempDir dir;
+    test_support::TempWorkDir dir;
     const Game g = PlayGameWith(Plan().Keys("s").Snapshot("difficulty").Keys(key).Snapshot("aim"));
     EXPECT_EQ(g.exit_code, 125);
     EXPECT_EQ(PixelsApart(g.snaps.at("difficulty").picture,
@@ -150,7 +151,7 @@ TEST(Game, DifficultyScreenShowsItsChoicesAndBeepsTheChosenLevel) {
 }
 
 TEST(Game, AWonExchangeSkipsTheComputersShotButNotItsBeep) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   const Game g = PlayGameWith(Plan()
                                   .Keys("sa")
                                   .Snapshot("first")
@@ -202,7 +203,7 @@ TEST(Game, AWonExchangeSkipsTheComputersShotButNotItsBeep) {
 }
 
 TEST(Game, AHitOnThePlayerInTheFirstExchangeLosesAtOnceAndStoresNothing) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   const Plan plan = Plan().Keys("sa").Miss().Snapshot("key wait").Keys("x").Snapshot("menu").Keys("k");
   // Seeds are searched from one known to lose, in case the random generator changes.
   const uint32_t seed = player::FindSeed(plan, [](const Game& g) { return g.exit_code == 0 && g.aims.size() == 1; }, 48);
@@ -232,7 +233,7 @@ TEST(Game, AHitOnThePlayerInTheFirstExchangeLosesAtOnceAndStoresNothing) {
 }
 
 TEST(Game, AHitOnThePlayerInRound20IsALossNotTheGameEnd) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   // Nineteen rounds won, then a miss and the computer's answer.
   auto plan_for = [](const std::string& difficulty) {
     Plan p = WinRounds(19, difficulty);
@@ -275,7 +276,7 @@ Plan FullGame(const std::string& end_key) {
 }
 
 TEST(Game, Round19And20EndWithTheirScreensAndMStoresTheScore) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   const Game g = PlayGameWith(FullGame("m"));
   ASSERT_EQ(g.exit_code, 0);
   ASSERT_EQ(g.aims.size(), 40u) << "there is no round 21";
@@ -319,13 +320,13 @@ TEST(Game, Round19And20EndWithTheirScreensAndMStoresTheScore) {
   ASSERT_FALSE(next.empty());
   EXPECT_DOUBLE_EQ(next[0].hz, player::Pitch(600));
 
-  EXPECT_EQ(player::ReadBytes("wyniki.ini"), "40\r\n");
+  EXPECT_EQ(test_support::ReadBytes("wyniki.ini"), "40\r\n");
   EXPECT_EQ(player::TextsDrawn(g.trace, g.snaps.at("end of round 20").trace_at, g.snaps.at("after").trace_at)[1],
             (player::DrawnText{220, 45, "1 wynik : 40"}));
 }
 
 TEST(Game, KOnTheGameEndScreenLeavesWithoutStoring) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   const Game g = PlayGameWith(FullGame("k"));
   EXPECT_EQ(g.exit_code, 0);
   EXPECT_EQ(g.aims.size(), 40u);
@@ -335,7 +336,7 @@ TEST(Game, KOnTheGameEndScreenLeavesWithoutStoring) {
 }
 
 TEST(Game, WOnTheRoundEndScreenLeavesWithoutStoring) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   Plan plan = WinRounds(1);
   const Game g = PlayGameWith(plan.Keys("w"));
   EXPECT_EQ(g.exit_code, 0);
@@ -346,11 +347,11 @@ TEST(Game, WOnTheRoundEndScreenLeavesWithoutStoring) {
 }
 
 TEST(Game, KOnTheRoundEndScreenStoresTheScoreAndShowsTheTable) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   Plan plan = WinRounds(2);
   const Game g = PlayGameWith(plan.Snapshot("round end").Keys("k").Snapshot("table").Keys("qk"));
   EXPECT_EQ(g.exit_code, 0);
-  EXPECT_EQ(player::ReadBytes("wyniki.ini"), "4\r\n");
+  EXPECT_EQ(test_support::ReadBytes("wyniki.ini"), "4\r\n");
   // "k" beeps at 600 Hz like "n".
   const auto tones = player::Tones(g.speaker, g.snaps.at("round end").t);
   ASSERT_FALSE(tones.empty());
@@ -360,7 +361,7 @@ TEST(Game, KOnTheRoundEndScreenStoresTheScoreAndShowsTheTable) {
 }
 
 TEST(Game, UpperCaseLettersAreIgnored) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   Plan plan;
   plan.Keys("sTRA").Snapshot("chosen").Keys("a");
   for (int r = 1; r <= 20; ++r) {
@@ -370,7 +371,7 @@ TEST(Game, UpperCaseLettersAreIgnored) {
   const Game g = PlayGameWith(plan.Keys("KMm").Keys("qk"));
   EXPECT_EQ(g.exit_code, 0);
   EXPECT_EQ(g.aims.size(), 40u) << "no upper-case letter ended the game";
-  EXPECT_EQ(player::ReadBytes("wyniki.ini"), "40\r\n") << "upper-case K did not leave the game-end screen";
+  EXPECT_EQ(test_support::ReadBytes("wyniki.ini"), "40\r\n") << "upper-case K did not leave the game-end screen";
   // The difficulty came from "a": its beep is 400 Hz, not T's 1200.
   const auto tones = player::Tones(g.speaker, g.snaps.at("chosen").t);
   ASSERT_FALSE(tones.empty());
@@ -378,7 +379,7 @@ TEST(Game, UpperCaseLettersAreIgnored) {
 }
 
 TEST(Game, AnExtendedKeyEndingAnExchangeLeavesItsSecondCodeForTheNextRead) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   // Alt+D ends the first exchange: its 32 then fires the second exchange's
   // shot at once, at 40 degrees and 500. Alt+F7 ends the second exchange: its
   // 110 is the "n" of the round-end screen.

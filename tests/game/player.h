@@ -1,5 +1,4 @@
-// A player at the keyboard for whole-program tests, and a fresh working
-// directory for each test.
+// A player at the keyboard for whole-program tests.
 //
 // The player hands the program one key each time it looks at an empty
 // keyboard buffer, as a person typing ahead would. Where the plan says "hit"
@@ -9,17 +8,12 @@
 // aim that destroys the computer's cannon, or to one that surely misses it.
 #pragma once
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <numbers>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -256,40 +250,6 @@ inline std::vector<Tone> Tones(const std::vector<host::SpeakerChange>& changes, 
 }
 // What the speaker sounds for a requested frequency.
 inline double Pitch(double hz) { return 1193181.0 / static_cast<int>(1193181 / hz); }
-
-// A working directory of its own for one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/peltravonix-test-XXXXXX";
-    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~TempDir() {
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_, old_;
-};
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // The texts drawn with OutTextXY in trace[from, to), as (x, y, text).
 struct DrawnText {

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "platform/recording.h"
 #include "common/pacing.h"
 #include "tests/game/testing.h"
+#include "tests/support/files.h"
 
 #ifndef PELTRAVONIX_REPLAY_TOOL
 #error "PELTRAVONIX_REPLAY_TOOL must name the replay tool of the edition under test"
@@ -30,33 +30,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string name = (fs::temp_directory_path() / "replay_tool_test_XXXXXX").string();
-    path_ = mkdtemp(name.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 std::string Quoted(const std::string& arg) {
   std::string out = "'";
   for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 struct ToolRun {
@@ -78,7 +59,7 @@ ToolRun Replay(const fs::path& dir, const std::vector<std::string>& args) {
   while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = ReadAll(err_file);
+  run.err = ReadBytes(err_file);
   fs::remove(err_file);
   return run;
 }
@@ -130,12 +111,12 @@ TEST(ReplayTool, OutputFilesThroughLinksAndIntoPipes) {
   fs::create_symlink("real.jsonl", dir.path() / "link.jsonl");
   ASSERT_EQ(Replay(dir.path(), {"--keys", "xk", "--trace", "link.jsonl"}).status, 0);
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.jsonl"));
-  EXPECT_NE(ReadAll(dir.path() / "real.jsonl").find("\"op\":\"ReadKey\""), std::string::npos);
+  EXPECT_NE(ReadBytes(dir.path() / "real.jsonl").find("\"op\":\"ReadKey\""), std::string::npos);
 
   const fs::path fifo = dir.path() / "sound.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string heard;
-  std::thread listener([&] { heard = ReadAll(fifo); });
+  std::thread listener([&] { heard = ReadBytes(fifo); });
   const ToolRun run = Replay(dir.path(), {"--keys", "xk", "--wav", "sound.wav"});
   listener.join();
   EXPECT_EQ(run.status, 0);
@@ -245,13 +226,13 @@ TEST(ReplayTool, SameSeedAndKeysGiveTheSameRunByteForByte) {
   TempDir dir;
   const std::vector<std::string> args = {"--keys", "x<alt-f4>", "--seed", "42", "--trace", "t.jsonl", "--wav", "s.wav"};
   const ToolRun first = Replay(dir.path(), args);
-  const std::string trace = ReadAll(dir.path() / "t.jsonl");
-  const std::string wav = ReadAll(dir.path() / "s.wav");
+  const std::string trace = ReadBytes(dir.path() / "t.jsonl");
+  const std::string wav = ReadBytes(dir.path() / "s.wav");
   const ToolRun second = Replay(dir.path(), args);
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(second.out, first.out);
-  EXPECT_EQ(ReadAll(dir.path() / "t.jsonl"), trace);
-  EXPECT_EQ(ReadAll(dir.path() / "s.wav"), wav);
+  EXPECT_EQ(ReadBytes(dir.path() / "t.jsonl"), trace);
+  EXPECT_EQ(ReadBytes(dir.path() / "s.wav"), wav);
 
   // The trace is the program's: the same calls as a run here with the same seed and keys.
   host::HeadlessOptions options;
@@ -270,7 +251,7 @@ TEST(ReplayTool, SameSeedAndKeysGiveTheSameRunByteForByte) {
   EXPECT_EQ(wav.size(), 44 + 2 * static_cast<size_t>(std::llround(run.end_ms * 48)));
 
   Replay(dir.path(), {"--keys", "x<alt-f4>", "--seed", "43", "--trace", "t.jsonl"});
-  EXPECT_NE(ReadAll(dir.path() / "t.jsonl"), trace);
+  EXPECT_NE(ReadBytes(dir.path() / "t.jsonl"), trace);
 }
 
 // Games that end at the same moment in one folder each store their line.
@@ -302,7 +283,7 @@ TEST(ReplayTool, EightGamesEndingTogetherStoreEightLines) {
     EXPECT_EQ(statuses, "0\n0\n0\n0\n0\n0\n0\n0\n");
     std::string eight;
     for (int i = 0; i < 8; ++i) eight += "2\r\n";
-    EXPECT_EQ(ReadAll(dir.path() / "wyniki.ini"), eight) << "attempt " << attempt;
+    EXPECT_EQ(ReadBytes(dir.path() / "wyniki.ini"), eight) << "attempt " << attempt;
   }
 }
 
@@ -335,18 +316,17 @@ std::string Recorded(const std::string& keys, uint32_t seed) {
   return text;
 }
 
-void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(ReplayTool, PlaysARecordingAsTheGameRanIt) {
   TempDir dir;
   const std::string keys = "xsa<up><space> <space> <down><space> <space>";
-  Write(dir.path() / "game.rec", Recorded(keys, 31));
+  WriteBytes(dir.path() / "game.rec", Recorded(keys, 31));
   const ToolRun played = Replay(dir.path(), {"--play", "game.rec", "--trace", "played.jsonl"});
   const ToolRun scripted = Replay(dir.path(), {"--keys", keys, "--seed", "31", "--trace", "scripted.jsonl"});
   EXPECT_EQ(played.status, 125);
   EXPECT_EQ(played.out, scripted.out);
   EXPECT_EQ(played.err, PELTRAVONIX_REPLAY_TOOL ": game.rec: the recording ends while the program waits for a key\n");
-  EXPECT_EQ(ReadAll(dir.path() / "played.jsonl"), ReadAll(dir.path() / "scripted.jsonl"));
+  EXPECT_EQ(ReadBytes(dir.path() / "played.jsonl"), ReadBytes(dir.path() / "scripted.jsonl"));
 
   // The picture at every wait for a key that the recording answers.
   fs::create_directory(dir.path() / "shots");
@@ -379,7 +359,7 @@ TEST(ReplayTool, RefusesARecordingItCannotPlayWith64) {
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(message);
     TempDir dir;
-    Write(dir.path() / "game.rec", text);
+    WriteBytes(dir.path() / "game.rec", text);
     const ToolRun run = Replay(dir.path(), {"--play", "game.rec", "--trace", "t.jsonl"});
     EXPECT_EQ(run.status, 64);
     EXPECT_EQ(run.out, "");
@@ -387,7 +367,7 @@ TEST(ReplayTool, RefusesARecordingItCannotPlayWith64) {
     EXPECT_FALSE(fs::exists(dir.path() / "t.jsonl"));
   }
   TempDir dir;
-  Write(dir.path() / "game.rec", good);
+  WriteBytes(dir.path() / "game.rec", good);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--play", "missing.rec"}, std::vector<std::string>{"--play", "."},
         std::vector<std::string>{"--play", "game.rec", "--keys", "x"},
@@ -406,7 +386,7 @@ TEST(ReplayTool, ALongRecordingIsNotCutByTheDefaultLimit) {
   const size_t k = text.rfind("key ");
   const size_t t = text.find(' ', text.find(' ', k + 4) + 1) + 1;
   text.replace(t, text.find(' ', t) - t, "1200000");
-  Write(dir.path() / "game.rec", text);
+  WriteBytes(dir.path() / "game.rec", text);
   EXPECT_EQ(Replay(dir.path(), {"--play", "game.rec"}).status, 0);
   EXPECT_EQ(Replay(dir.path(), {"--play", "game.rec", "--limit", "600000"}).status, 124);
 }
@@ -415,7 +395,7 @@ TEST(ReplayTool, APlaybackThatDepartsFromItsRecordingEndsWith65) {
   TempDir dir;
   std::string text = Recorded("xsa<space> <space> k", 5);
   text.replace(text.find("seed 5"), 6, "seed 6");
-  Write(dir.path() / "game.rec", text);
+  WriteBytes(dir.path() / "game.rec", text);
   const ToolRun run = Replay(dir.path(), {"--play", "game.rec"});
   EXPECT_EQ(run.status, 65);
   EXPECT_NE(run.err.find("game.rec: the program did not do what was recorded, at look "), std::string::npos) << run.err;

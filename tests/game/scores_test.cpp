@@ -22,6 +22,7 @@
 #include "scores/scores.h"
 #include "tests/game/player.h"
 #include "tests/game/testing.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -86,12 +87,12 @@ void PrintTo(const TableCase& c, std::ostream* os) { *os << c.what; }
 class ScoreTable : public testing::TestWithParam<TableCase> {};
 
 TEST_P(ScoreTable, ShowsTheTenHighestValuesOfTheFile) {
-  player::TempDir dir;
-  player::WriteBytes("wyniki.ini", GetParam().file);
+  test_support::TempWorkDir dir;
+  test_support::WriteBytes("wyniki.ini", GetParam().file);
   testing_support::Machine m(testing_support::Machine::Traced("ab"));
   const Table t = ShowTable(m);
   EXPECT_EQ(t.visible, Rows(GetParam().rows));
-  EXPECT_EQ(player::ReadBytes("wyniki.ini"), GetParam().file) << "the table never writes the file";
+  EXPECT_EQ(test_support::ReadBytes("wyniki.ini"), GetParam().file) << "the table never writes the file";
 }
 
 std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
@@ -146,8 +147,8 @@ TEST(ScoreTextValue, FollowsTheConversionRule) {
 }
 
 TEST(ShowHighScores, WritesTheSortedValuesBackIntoTheTable) {
-  player::TempDir dir;
-  player::WriteBytes("wyniki.ini", Lines({"5", "-3", "12", "x", "$1F"}));
+  test_support::TempWorkDir dir;
+  test_support::WriteBytes("wyniki.ini", Lines({"5", "-3", "12", "x", "$1F"}));
   testing_support::Machine m(testing_support::Machine::Traced("ab"));
   const Table t = ShowTable(m);
   EXPECT_EQ(ScoreLines[1], "31");
@@ -166,19 +167,19 @@ TEST(ShowHighScores, WritesTheSortedValuesBackIntoTheTable) {
 }
 
 TEST(ShowHighScores, EntriesBehindAShortenedFileKeepThePreviousTablesValues) {
-  player::TempDir dir;
-  player::WriteBytes("wyniki.ini", Lines({"9", "8", "7", "6", "5"}));
+  test_support::TempWorkDir dir;
+  test_support::WriteBytes("wyniki.ini", Lines({"9", "8", "7", "6", "5"}));
   testing_support::Machine m(testing_support::Machine::Traced("abcd"));
   EXPECT_EQ(ShowTable(m).visible, Rows({9, 8, 7, 6, 5}));
   // The previous call left 9, 8, 7, 6, 5 in entries 1 to 5; the new file's
   // one line takes entry 1.
-  player::WriteBytes("wyniki.ini", Lines({"1"}));
+  test_support::WriteBytes("wyniki.ini", Lines({"1"}));
   EXPECT_EQ(ShowTable(m).visible, Rows({8, 7, 6, 5, 1}));
 }
 
 TEST(ShowHighScores, TakesTwoKeysAndLeavesTheSecondForTheMenu) {
-  player::TempDir dir;
-  player::WriteBytes("wyniki.ini", "");
+  test_support::TempWorkDir dir;
+  test_support::WriteBytes("wyniki.ini", "");
   testing_support::Machine m(testing_support::Machine::Traced("<up>s"));
   ShowTable(m);
   EXPECT_EQ(LastKey, 0) << "an extended key gives its 0 first";
@@ -189,8 +190,8 @@ TEST(ShowHighScores, TakesTwoKeysAndLeavesTheSecondForTheMenu) {
 // With one key the table does not return: it waits for the second, which
 // the script no longer has, so the headless host stops the run with 125.
 TEST(ShowHighScores, WaitsForTheSecondKey) {
-  player::TempDir dir;
-  player::WriteBytes("wyniki.ini", "");
+  test_support::TempWorkDir dir;
+  test_support::WriteBytes("wyniki.ini", "");
   testing_support::Machine m(testing_support::Machine::Traced("a"));
   pc::Assign(ScoreFile, "wyniki.ini");
   try {
@@ -215,14 +216,14 @@ void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.what; }
 class AppendedScore : public testing::TestWithParam<AppendCase> {};
 
 TEST_P(AppendedScore, GoesOnALineOfItsOwnByTheAppendingRule) {
-  player::TempDir dir;
-  if (GetParam().exists) player::WriteBytes("wyniki.ini", GetParam().before);
+  test_support::TempWorkDir dir;
+  if (GetParam().exists) test_support::WriteBytes("wyniki.ini", GetParam().before);
   testing_support::Machine m(testing_support::Machine::Traced("ab"));
   Score = 9;
   const size_t from = m.Host().TraceCalls().size();
   AppendScore();
   ShowHighScores();
-  EXPECT_EQ(player::ReadBytes("wyniki.ini"), GetParam().after);
+  EXPECT_EQ(test_support::ReadBytes("wyniki.ini"), GetParam().after);
   EXPECT_EQ(Drawn(m.Host().TraceCalls(), from).visible, Rows(GetParam().rows));
 }
 
@@ -253,11 +254,11 @@ Plan StoredGame() {
 }
 
 TEST(ScoreFile, AFinishedGameIsAppendedAndShownWhiteOnRed) {
-  player::TempDir dir;
-  player::WriteBytes("wyniki.ini", Lines({"5", "12", "7"}));
+  test_support::TempWorkDir dir;
+  test_support::WriteBytes("wyniki.ini", Lines({"5", "12", "7"}));
   const Game g = player::PlayGameWith(StoredGame());
   EXPECT_EQ(g.exit_code, 0);
-  EXPECT_EQ(player::ReadBytes("wyniki.ini"), Lines({"5", "12", "7", "2"}));
+  EXPECT_EQ(test_support::ReadBytes("wyniki.ini"), Lines({"5", "12", "7", "2"}));
   // The whole screen: the title and ten rows, white on red.
   testing_support::Machine m;
   pc::SetBkColor(4);
@@ -307,20 +308,20 @@ void ExpectRunTimeError(const Game& g, int code, const std::string& file_before)
   char line[40];
   std::snprintf(line, sizeof line, "Runtime error %03d at ", code);
   EXPECT_NE(g.output.find(line), std::string::npos) << "output:\n" << g.output;
-  EXPECT_EQ(player::ReadBytes("wyniki.ini"), file_before);
+  EXPECT_EQ(test_support::ReadBytes("wyniki.ini"), file_before);
   EXPECT_EQ(g.snaps.count("table"), 0u) << "the table is not shown";
 }
 
 TEST(ScoreFile, AReadOnlyFileStaysAsItWasAndEndsTheProgramWithError5) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   const std::string before = Lines({"5", "12"});
-  SmallFileSystem fs(dir.Path() / "ro", "64k");
+  SmallFileSystem fs(dir.path() / "ro", "64k");
   if (fs.Mounted()) {
-    player::WriteBytes("ro/wyniki.ini", before);
+    test_support::WriteBytes("ro/wyniki.ini", before);
     ASSERT_TRUE(fs.MakeReadOnly());
   } else if (::geteuid() != 0) {
     std::filesystem::create_directory("ro");
-    player::WriteBytes("ro/wyniki.ini", before);
+    test_support::WriteBytes("ro/wyniki.ini", before);
     ::chmod("ro/wyniki.ini", 0444);
   } else {
     GTEST_SKIP() << "no read-only file system can be mounted here (" << fs.Error()
@@ -329,17 +330,17 @@ TEST(ScoreFile, AReadOnlyFileStaysAsItWasAndEndsTheProgramWithError5) {
   std::filesystem::current_path("ro");
   const Game g = player::PlayGameWith(StoredGame());
   ExpectRunTimeError(g, 5, before);
-  std::filesystem::current_path(dir.Path());
+  std::filesystem::current_path(dir.path());
 }
 
 TEST(ScoreFile, AFullDiskLeavesTheFileWholeAndEndsTheProgramWithError101) {
-  player::TempDir dir;
-  SmallFileSystem fs(dir.Path() / "full", "64k");
+  test_support::TempWorkDir dir;
+  SmallFileSystem fs(dir.path() / "full", "64k");
   if (!fs.Mounted()) GTEST_SKIP() << "no small file system can be mounted here: " << fs.Error();
   // The file fills its blocks exactly, so the appended line needs a new one.
   const std::string before = Repeat("1", 1364) + "12\r\n";
   ASSERT_EQ(before.size(), 4096u);
-  player::WriteBytes("full/wyniki.ini", before);
+  test_support::WriteBytes("full/wyniki.ini", before);
   {
     std::ofstream filler("full/filler", std::ios::binary);
     const std::string block(4096, 'f');
@@ -354,11 +355,11 @@ TEST(ScoreFile, AFullDiskLeavesTheFileWholeAndEndsTheProgramWithError101) {
   const auto texts = player::TextsDrawn(g.trace, g.snaps.at("round end").trace_at);
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back().text, "Wyniki");
-  std::filesystem::current_path(dir.Path());
+  std::filesystem::current_path(dir.path());
 }
 
 TEST(ScoreFile, ADirectoryInTheFilesPlaceEndsTheProgramWithError5) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   std::filesystem::create_directory("wyniki.ini");
   const Game g = player::PlayGameWith(StoredGame());
   EXPECT_EQ(g.exit_code, 5);
@@ -367,10 +368,10 @@ TEST(ScoreFile, ADirectoryInTheFilesPlaceEndsTheProgramWithError5) {
 }
 
 TEST(ScoreFile, AMissingFileIsCreatedByTheFirstStoredGame) {
-  player::TempDir dir;
+  test_support::TempWorkDir dir;
   const Game g = player::PlayGameWith(StoredGame());
   EXPECT_EQ(g.exit_code, 0);
-  EXPECT_EQ(player::ReadBytes("wyniki.ini"), "2\r\n");
+  EXPECT_EQ(test_support::ReadBytes("wyniki.ini"), "2\r\n");
   const auto texts = player::TextsDrawn(g.trace, g.snaps.at("round end").trace_at, g.snaps.at("table").trace_at);
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts[1], (DrawnText{220, 45, "1 wynik : 2"}));

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "platform/cp852.h"
 #include "platform/crt.h"
@@ -19,6 +18,7 @@
 #include "screens/sprites.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -33,20 +33,7 @@ const char* kDifficultyTitle = "Wybierz poziom trudności";
 // file into the current directory.
 class InTempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("peltravonix-spine-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path old_, dir_;
+  test_support::TempWorkDir dir_;
 };
 
 // How many times `part` occurs in the speaker steps of the whole run.

@@ -24,6 +24,7 @@
 #include "platform/machine.h"
 #include "platform/palette.h"
 #include "platform/system.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -56,18 +57,7 @@ void OpenGraphics() {
   ASSERT_EQ(pc::GraphResult(), 0);
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string name = (fs::temp_directory_path() / "headless_test_XXXXXX").string();
-    path_ = mkdtemp(name.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::TempDir;
 
 TEST(HeadlessClock, WaitsMoveItForwardExactly) {
   const auto run = RunBody([] {
@@ -388,8 +378,7 @@ TEST(HeadlessSpeaker, RenderedToA48kHzMono16BitWav) {
         pc::Delay(10);
       },
       options);
-  std::ifstream in(options.wav_path, std::ios::binary);
-  const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string wav = test_support::ReadBytes(options.wav_path);
   ASSERT_EQ(wav.size(), 44u + 2 * 1920);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(Le32(wav, 4), wav.size() - 8);

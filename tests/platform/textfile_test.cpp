@@ -10,47 +10,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <vector>
 
 #include "fake_host.h"
 #include "platform/machine.h"
 #include "platform/textfile.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using namespace pc;
 namespace fs = std::filesystem;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 class TextFiles : public ::testing::Test {
  protected:
   TextFiles() {
-    char tmpl[] = "/tmp/textfile_test.XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
+    // Open to others, for the test that takes an ordinary user's rights.
     fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
-    path_ = dir_ / "wyniki.ini";
     Boot(host_);
   }
-  ~TextFiles() override {
-    PowerOff();
-    fs::remove_all(dir_);
-  }
-
-  static void Put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  ~TextFiles() override { PowerOff(); }
 
   std::vector<std::string> Lines(const std::string& bytes) {
-    Put(path_, bytes);
+    WriteBytes(path_, bytes);
     TextFile f;
     Assign(f, path_.string());
     Reset(f);
@@ -77,8 +64,9 @@ class TextFiles : public ::testing::Test {
   std::string ReportRow() { return fake::Host::Row(detail::Text(), 1).substr(0, 31); }
 
   fake::Host host_;
-  fs::path dir_;
-  fs::path path_;
+  test_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
+  const fs::path path_ = dir_ / "wyniki.ini";
 };
 
 struct ReadCase {
@@ -174,29 +162,29 @@ TEST_F(TextFiles, AppendingRule) {
       {"Ctrl-Z 129 bytes from the end", "5\r\n\x1a" + tail127 + "t", "5\r\n\x1a" + tail127 + "t\r\n12\r\n"},
   };
   for (const AppendCase& c : cases) {
-    Put(path_, c.before);
+    WriteBytes(path_, c.before);
     AppendScore(path_);
-    EXPECT_EQ(Get(path_), c.after) << c.what;
+    EXPECT_EQ(ReadBytes(path_), c.after) << c.what;
   }
 }
 
 TEST_F(TextFiles, MissingFileIsCreated) {
   AppendScore(path_);
-  EXPECT_EQ(Get(path_), "12\r\n");
+  EXPECT_EQ(ReadBytes(path_), "12\r\n");
 }
 
 // The appended line waits in the buffer until the file is reopened for
 // reading, which writes it out and then reads it.
 TEST_F(TextFiles, AppendedLineReachesTheFileAtReset) {
-  Put(path_, "5\r\n");
+  WriteBytes(path_, "5\r\n");
   TextFile f;
   Assign(f, path_.string());
   Append(f);
   Write(f, "7");
   WriteLn(f);
-  EXPECT_EQ(Get(path_), "5\r\n");
+  EXPECT_EQ(ReadBytes(path_), "5\r\n");
   Reset(f);
-  EXPECT_EQ(Get(path_), "5\r\n7\r\n");
+  EXPECT_EQ(ReadBytes(path_), "5\r\n7\r\n");
   std::vector<std::string> lines;
   while (!Eof(f)) {
     std::string line;
@@ -225,7 +213,7 @@ TEST_F(TextFiles, DirectoryInTheFilesPlaceIsError5) {
 }
 
 TEST_F(TextFiles, ReadOnlyFileIsError5AndUnchanged) {
-  Put(path_, "5\r\n7");
+  WriteBytes(path_, "5\r\n7");
   fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   // The superuser may write any file; the test takes an ordinary user's rights.
   const bool root = ::geteuid() == 0;
@@ -236,7 +224,7 @@ TEST_F(TextFiles, ReadOnlyFileIsError5AndUnchanged) {
   }
   EXPECT_EQ(code, 5);
   EXPECT_EQ(ReportRow(), "Runtime error 005 at 0000:0011.");
-  EXPECT_EQ(Get(path_), "5\r\n7");
+  EXPECT_EQ(ReadBytes(path_), "5\r\n7");
 }
 
 // A file size limit makes the write stop part way, as a full disk does. The
@@ -259,20 +247,20 @@ class SizeLimit {
 
 TEST_F(TextFiles, ShortWriteIsError101AndUnchanged) {
   const std::string before = "5\r\n\x1a" "zzzzzz";
-  Put(path_, before);
+  WriteBytes(path_, before);
   int code;
   {
     SizeLimit limit(before.size() + 2);
     code = fake::ErrorOf([&] { AppendScore(path_, "123456789"); });
   }
   EXPECT_EQ(code, 101);
-  EXPECT_EQ(Get(path_), before);
+  EXPECT_EQ(ReadBytes(path_), before);
 }
 
 // A disk that takes nothing more: the report names the close that wrote the
 // line out.
 TEST_F(TextFiles, FullDiskIsError101) {
-  Put(path_, "5\r\n");
+  WriteBytes(path_, "5\r\n");
   int code;
   {
     SizeLimit limit(4);
@@ -280,7 +268,7 @@ TEST_F(TextFiles, FullDiskIsError101) {
   }
   EXPECT_EQ(code, 101);
   EXPECT_EQ(ReportRow(), "Runtime error 101 at 0000:0017.");
-  EXPECT_EQ(Get(path_), "5\r\n");
+  EXPECT_EQ(ReadBytes(path_), "5\r\n");
 }
 
 // A score file that is no regular file - endless, blocking, a device or a
@@ -337,9 +325,9 @@ TEST_F(TextFiles, FullFileSystemIsError101AndUnchanged) {
   std::string before;
   while (before.size() + 3 <= 8192) before += "7\r\n";
   const fs::path file = mnt / "wyniki.ini";
-  Put(file, before);
+  WriteBytes(file, before);
   const int code = fake::ErrorOf([&] { AppendScore(file); });
-  const std::string after = Get(file);
+  const std::string after = ReadBytes(file);
   ::umount(mnt.c_str());
   EXPECT_EQ(code, 101);
   EXPECT_EQ(after, before);
@@ -348,7 +336,7 @@ TEST_F(TextFiles, FullFileSystemIsError101AndUnchanged) {
 TEST_F(TextFiles, WrongUseOfAFile) {
   TextFile unassigned;
   EXPECT_EQ(fake::ErrorOf([&] { Reset(unassigned); }), 102);
-  Put(path_, "5\r\n");
+  WriteBytes(path_, "5\r\n");
   TextFile f;
   Assign(f, path_.string());
   EXPECT_EQ(fake::ErrorOf([&] { Close(f); }), 103);
@@ -358,7 +346,7 @@ TEST_F(TextFiles, WrongUseOfAFile) {
   Reset(f);
   EXPECT_EQ(fake::ErrorOf([&] { Write(f, "x"); }), 105);
   Close(f);
-  EXPECT_EQ(Get(path_), "5\r\n");
+  EXPECT_EQ(ReadBytes(path_), "5\r\n");
 }
 
 }  // namespace
