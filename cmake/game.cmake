@@ -1,0 +1,27 @@
+# The game ring and its editions, for every build of the game (the desktop
+# build and the web build include this file): one library per edition,
+# game_1_0 and game_1_01, over the platform library `platform`.
+set(PELTRAVONIX_EDITIONS 1.0 1.01)
+
+function(add_game_libraries)
+  get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR} DIRECTORY)
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${root}/common/*.cpp ${root}/game/*.cpp ${root}/combat/*.cpp
+    ${root}/screens/*.cpp ${root}/sounds/*.cpp ${root}/scores/*.cpp)
+  # Only the pacing differs between the editions: everything else is compiled once.
+  set(edition_sources ${root}/common/pacing.cpp)
+  list(REMOVE_ITEM sources ${edition_sources})
+  add_library(game_common OBJECT ${sources})
+  target_link_libraries(game_common PUBLIC platform)
+  foreach(edition IN LISTS PELTRAVONIX_EDITIONS)
+    string(REPLACE "." "_" id ${edition})
+    # 1.0 is edition 100, 1.01 edition 101.
+    string(REPLACE "." "" number ${edition})
+    if(number STREQUAL "10")
+      set(number 100)
+    endif()
+    add_library(game_${id} STATIC $<TARGET_OBJECTS:game_common> ${edition_sources})
+    target_compile_definitions(game_${id} PRIVATE PELTRAVONIX_EDITION=${number})
+    target_link_libraries(game_${id} PUBLIC platform)
+  endforeach()
+endfunction()
