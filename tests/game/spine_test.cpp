@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/keyboard.h"
