@@ -91,6 +91,12 @@ SDL_Rect PictureArea(int w, int h) {
   return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
+SDL_Rect RendererPictureArea(int h, int real_w, int real_h) {
+  SDL_Rect area = PictureArea(real_w, real_h);
+  area.y += h - real_h;
+  return area;
+}
+
 int WindowScale(int w, int h) {
   // Room for a title bar and the frame around the window.
   constexpr int kFrameWidth = 32, kFrameHeight = 48;
@@ -211,20 +217,15 @@ class SurfacePresenter : public Presenter {
 // A renderer of the graphics card, synchronised with the vertical blank.
 class RendererPresenter : public Presenter {
  public:
-  RendererPresenter(SDL_Renderer* renderer, SDL_Texture* texture)
-      : renderer_(renderer), texture_(texture), rgb_(kPixels) {
-    Resized();
-  }
+  // On X, `display` and `x_window` tell the window's real size.
+  RendererPresenter(SDL_Renderer* renderer, SDL_Texture* texture, Display* display, ::Window x_window)
+      : renderer_(renderer), texture_(texture), display_(display), x_window_(x_window), rgb_(kPixels) {}
   ~RendererPresenter() override {
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
   }
 
-  void Resized() override {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    area_ = PictureArea(w, h);
-  }
+  void Resized() override { placed_ = false; }
 
   void Present(const uint8_t* pixels, const std::array<uint32_t, 16>& colours, SDL_Rect dirty) override {
     if (dirty.w > 0 && dirty.h > 0) {
@@ -235,6 +236,15 @@ class RendererPresenter : public Presenter {
         }
       }
       SDL_UpdateTexture(texture_, &dirty, rgb_.data() + dirty.y * kScreenWidth + dirty.x, kScreenWidth * 4);
+    }
+    if (!placed_) {
+      // The size SDL takes the window for, and the size the X server gave it.
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(renderer_, &w, &h);
+      int real_w = w, real_h = h;
+      XWindowSize(display_, x_window_, real_w, real_h);
+      area_ = RendererPictureArea(h, real_w, real_h);
+      placed_ = true;
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -247,8 +257,11 @@ class RendererPresenter : public Presenter {
  private:
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
+  Display* display_;
+  ::Window x_window_;
   std::vector<uint32_t> rgb_;
   SDL_Rect area_{};
+  bool placed_ = false;  // area_ stands for the window's present size
 };
 
 }  // namespace
@@ -442,7 +455,7 @@ bool Window::Start(const std::string& title) {
                                   kScreenHeight);
     }
     if (texture != nullptr) {
-      presenter_ = std::make_unique<RendererPresenter>(renderer, texture);
+      presenter_ = std::make_unique<RendererPresenter>(renderer, texture, x_display, x_window);
     } else if (renderer != nullptr) {
       SDL_DestroyRenderer(renderer);
     }

@@ -29,6 +29,22 @@ TEST(Geometry, ThePictureTakesTheLargestWholeMultipleCentredAndOtherwiseTheLarge
   }
 }
 
+TEST(Geometry, ARendererDrawsThePictureWhereTheWindowsRealSizeShowsIt) {
+  struct Case {
+    int h, real_w, real_h;
+    SDL_Rect expected;
+  } cases[] = {
+      {960, 1280, 960, {0, 0, 1280, 960}},     // SDL knows the size
+      {700, 1000, 700, {180, 110, 640, 480}},
+      {1080, 1280, 960, {0, 120, 1280, 960}},  // full screen asked for, not granted
+      {1080, 1000, 700, {180, 490, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(host::sdl::RendererPictureArea(c.h, c.real_w, c.real_h) == c.expected)
+        << c.real_w << "x" << c.real_h << " taken to be " << c.h << " high";
+  }
+}
+
 TEST(Geometry, ANewWindowIsTheLargestWholeMultipleThatFitsWithItsFrame) {
   EXPECT_EQ(host::sdl::WindowScale(1920, 1080), 2);
   EXPECT_EQ(host::sdl::WindowScale(1920, 1040), 2);  // less a panel

@@ -558,6 +558,38 @@ def scenario_stdout_full(session):
     check("No space left on device" in err, f"no reason: {err!r}")
 
 
+def scenario_renderer_placement(session):
+    """SDL's OpenGL renderer, in a window whose full screen was asked for and
+    not granted (no window manager), draws the picture's rectangle where it
+    belongs in the window's real size, though SDL takes the window for the
+    screen's size."""
+    program = subprocess.Popen([session.args.placement], env=session.env, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+    try:
+        line = program.stdout.readline()
+        if not line:
+            raise Failure(f"the renderer's program ended with {program.wait()}")
+        x0, y0, w, h, sdl_w, sdl_h = map(int, line.split())
+        check((w, h) != (sdl_w, sdl_h), f"full screen was granted: SDL and the X server agree on {w}x{h}")
+        k = min(w // WIDTH, h // HEIGHT)
+        left, top = x0 + (w - WIDTH * k) // 2, y0 + (h - HEIGHT * k) // 2
+        right, bottom = left + WIDTH * k - 1, top + HEIGHT * k - 1
+        shot = session.screenshot()
+
+        def colour(x, y):
+            i = (y * SCREEN[0] + x) * 3
+            return shot[i:i + 3]
+        red = bytes.fromhex("FF0000")
+        for x, y in [(left, top), (right, top), (left, bottom), (right, bottom), ((left + right) // 2, top)]:
+            check(colour(x, y) == red, f"({x},{y}) of the picture's place is not drawn")
+        for x, y in [(left - 1, top), (left, top - 1), (right + 1, bottom), (right, bottom + 1)]:
+            check(not (0 <= x < SCREEN[0] and 0 <= y < SCREEN[1]) or colour(x, y) != red,
+                  f"({x},{y}), outside the picture's place, is drawn")
+    finally:
+        program.stdin.close()
+        program.wait(timeout=TIMEOUT)
+
+
 def scenario_ppm(session):
     """Screenshots and pictures are read as binary PPMs: a small one is read
     exactly, and what a tool gives when it printed nothing or was cut short
@@ -596,6 +628,7 @@ SCENARIOS = {
     "no_display": scenario_no_display,
     "stdout_full": scenario_stdout_full,
     "ppm": scenario_ppm,
+    "renderer_placement": scenario_renderer_placement,
 }
 # Scenarios that need no X server.
 WITHOUT_X = {"no_display", "ppm"}
@@ -608,6 +641,7 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--edition", required=True)
     parser.add_argument("--font", help="the 8x16 console font the game's fonts are made from (PSF)")
+    parser.add_argument("--placement", help="renderer_placement, which draws with SDL's OpenGL renderer")
     args = parser.parse_args()
     return run_scenario(args, SCENARIOS[args.scenario], args.scenario not in WITHOUT_X)
 
