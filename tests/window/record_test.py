@@ -282,13 +282,19 @@ def scenario_killed(session):
     """A recording cut short by SIGKILL is readable and replays up to its
     last key, then waits for the next."""
     refs = references(session)
-    folder = os.path.join(session.dir, "window")
-    os.makedirs(folder)
-    session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=session.env,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    player = Player(session, refs, 20, 1)
-    last = player.play(stop_after=5)
-    check(last is not None, "the window did not wait after the last key")
+    # A game the computer wins before the fifth wait goes back to the menu,
+    # which the player leaves: it is played again.
+    for attempt in range(3):
+        folder = os.path.join(session.dir, f"window{attempt}")
+        os.makedirs(folder)
+        session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=session.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        player = Player(session, refs, 20, 1)
+        last = player.play(stop_after=5)
+        if last is not None:
+            break
+        session.finish_game()
+    check(last is not None, "the window did not wait after the last key in three games")
     session.game.send_signal(signal.SIGKILL)
     session.game.wait()
     session.game = None
