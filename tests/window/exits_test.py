@@ -30,7 +30,6 @@ import argparse
 import math
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
@@ -313,9 +312,7 @@ def main():
                         metavar=("EDITION", "GAME", "REPLAY", "RECORDER"))
     parser.add_argument("--workers", type=int, default=20)
     args = parser.parse_args()
-    missing = [tool for tool in ["Xvfb", "xdotool", "import", "convert"] if shutil.which(tool) is None]
-    if missing:
-        print("skipped: not installed: " + ", ".join(missing))
+    if wt.missing_x_tools():
         return 77
     started = time.monotonic()
     editions = [None] * len(args.program)

@@ -19,7 +19,6 @@ report), and nothing on standard error from the X server.
 import argparse
 import os
 import random
-import shutil
 import subprocess
 import sys
 import threading
@@ -138,9 +137,7 @@ def main():
     parser.add_argument("--quits", type=int, default=50)
     parser.add_argument("--games", type=int, default=6)
     args = parser.parse_args()
-    missing = [tool for tool in ["Xvfb", "xdotool", "import", "convert"] if shutil.which(tool) is None]
-    if missing:
-        print("skipped: not installed: " + ", ".join(missing))
+    if wt.missing_x_tools():
         return 77
 
     reference = wt.Session(args)

@@ -646,13 +646,19 @@ def main():
     return run_scenario(args, SCENARIOS[args.scenario], args.scenario not in WITHOUT_X)
 
 
+def missing_x_tools():
+    """True, having said which, when a tool that the tests in a real window
+    need is not installed (the test is then skipped, with 77)."""
+    missing = [tool for tool in ["Xvfb", "xdotool", "import", "convert"] if shutil.which(tool) is None]
+    if missing:
+        print("skipped: not installed: " + ", ".join(missing))
+    return bool(missing)
+
+
 def run_scenario(args, scenario, needs_x):
     """Runs one scenario in a session of its own (on its own X server when it
     needs one): 0 passed, 1 failed, 77 when a tool it needs is missing."""
-    missing = [tool for tool in (["Xvfb", "xdotool", "import", "convert"] if needs_x else [])
-               if shutil.which(tool) is None]
-    if missing:
-        print("skipped: not installed: " + ", ".join(missing))
+    if needs_x and missing_x_tools():
         return 77
     session = Session(args)
     try:
