@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "host/headless/headless.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "scores/scores.h"
+#include "game/scores/scores.h"
 
 namespace {
 

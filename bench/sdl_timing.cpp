@@ -50,8 +50,8 @@
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/synth.h"
-#include "common/pacing.h"
-#include "sounds/sounds.h"
+#include "game/common/pacing.h"
+#include "game/sounds/sounds.h"
 
 extern char** environ;
 

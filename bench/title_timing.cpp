@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "bench/relay_host.h"
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "common/pacing.h"
-#include "screens/sprites.h"
-#include "screens/title.h"
+#include "game/common/pacing.h"
+#include "game/screens/sprites.h"
+#include "game/screens/title.h"
 
 namespace {
 

@@ -6,10 +6,10 @@ set(PELTRAVONIX_EDITIONS 1.0 1.01)
 function(add_game_libraries)
   get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR} DIRECTORY)
   file(GLOB sources CONFIGURE_DEPENDS
-    ${root}/common/*.cpp ${root}/game/*.cpp ${root}/combat/*.cpp
-    ${root}/screens/*.cpp ${root}/sounds/*.cpp ${root}/scores/*.cpp)
+    ${root}/game/*.cpp ${root}/game/common/*.cpp ${root}/game/combat/*.cpp
+    ${root}/game/screens/*.cpp ${root}/game/sounds/*.cpp ${root}/game/scores/*.cpp)
   # Only the pacing differs between the editions: everything else is compiled once.
-  set(edition_sources ${root}/common/pacing.cpp)
+  set(edition_sources ${root}/game/common/pacing.cpp)
   list(REMOVE_ITEM sources ${edition_sources})
   add_library(game_common OBJECT ${sources})
   target_link_libraries(game_common PUBLIC platform)

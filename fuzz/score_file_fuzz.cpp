@@ -24,13 +24,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/system.h"
 #include "platform/textfile.h"
-#include "scores/scores.h"
+#include "game/scores/scores.h"
 
 extern "C" ssize_t __real_write(int fd, const void* p, size_t n);
 extern "C" int __real_ftruncate(int fd, off_t length);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/globals.h"
-#include "common/report.h"
+#include "game/common/globals.h"
+#include "game/common/report.h"
 #include "game/play.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
@@ -13,9 +13,9 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/system.h"
-#include "screens/sprites.h"
-#include "screens/title.h"
-#include "sounds/sounds.h"
+#include "game/screens/sprites.h"
+#include "game/screens/title.h"
+#include "game/sounds/sounds.h"
 
 using namespace pc;
 

@@ -4,19 +4,19 @@
 
 #include <string>
 
-#include "combat/aiming.h"
-#include "combat/ballistics.h"
-#include "combat/flight.h"
-#include "common/globals.h"
-#include "common/report.h"
+#include "game/combat/aiming.h"
+#include "game/combat/ballistics.h"
+#include "game/combat/flight.h"
+#include "game/common/globals.h"
+#include "game/common/report.h"
 #include "game/main.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "scores/scores.h"
-#include "screens/battlefield.h"
-#include "sounds/sounds.h"
+#include "game/scores/scores.h"
+#include "game/screens/battlefield.h"
+#include "game/sounds/sounds.h"
 
 using namespace pc;
 

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "platform/host.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/palette.h"
-#include "screens/sprites.h"
+#include "game/screens/sprites.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "game/main.h"
 #include "host/headless/headless.h"
 #include "platform/recording.h"
-#include "common/pacing.h"
+#include "game/common/pacing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "host/sdl/options.h"
 #include "host/sdl/recording_file.h"
 #include "host/sdl/sdl_host.h"
-#include "common/pacing.h"
+#include "game/common/pacing.h"
 #include "platform/recording.h"
 
 int main(int argc, char** argv) {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/aiming.h"
-#include "common/globals.h"
+#include "game/combat/aiming.h"
+#include "game/common/globals.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "tests/game/duel_support.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/ballistics.h"
-#include "common/globals.h"
+#include "game/combat/ballistics.h"
+#include "game/common/globals.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/system.h"
-#include "screens/battlefield.h"
+#include "game/screens/battlefield.h"
 #include "tests/game/duel_support.h"
 
 namespace {

@@ -12,14 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "combat/ballistics.h"
-#include "common/globals.h"
+#include "game/combat/ballistics.h"
+#include "game/common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/fonts.h"
 #include "platform/graph.h"
-#include "screens/battlefield.h"
-#include "screens/sprites.h"
+#include "game/screens/battlefield.h"
+#include "game/screens/sprites.h"
 #include "tests/game/testing.h"
 
 namespace duel {

@@ -7,8 +7,8 @@
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
-#include "common/pacing.h"
-#include "screens/title.h"
+#include "game/common/pacing.h"
+#include "game/screens/title.h"
 #include "tests/game/testing.h"
 
 namespace {

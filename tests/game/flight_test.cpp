@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/aiming.h"
-#include "combat/ballistics.h"
-#include "combat/flight.h"
+#include "game/combat/aiming.h"
+#include "game/combat/ballistics.h"
+#include "game/combat/flight.h"
 #include "game/play.h"
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "common/pacing.h"
-#include "sounds/sounds.h"
+#include "game/common/pacing.h"
+#include "game/sounds/sounds.h"
 #include "tests/game/duel_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/crt.h"
-#include "common/pacing.h"
+#include "game/common/pacing.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
 

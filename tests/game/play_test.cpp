@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "game/play.h"
 #include "platform/cp852.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/system.h"
-#include "screens/sprites.h"
+#include "game/screens/sprites.h"
 #include "tests/game/player.h"
 #include "tests/game/testing.h"
 #include "tests/support/files.h"

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "game/main.h"
 #include "host/headless/headless.h"
 #include "platform/keyboard.h"

@@ -12,7 +12,7 @@
 
 #include "game/main.h"
 #include "host/headless/headless.h"
-#include "common/pacing.h"
+#include "game/common/pacing.h"
 
 namespace {
 

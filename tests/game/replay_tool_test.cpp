@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/recording.h"
-#include "common/pacing.h"
+#include "game/common/pacing.h"
 #include "tests/game/testing.h"
 #include "tests/support/files.h"
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
 #include "platform/textfile.h"
-#include "scores/scores.h"
+#include "game/scores/scores.h"
 #include "tests/game/player.h"
 #include "tests/game/testing.h"
 #include "tests/support/files.h"

@@ -8,7 +8,7 @@
 
 #include "platform/crt.h"
 #include "platform/system.h"
-#include "sounds/sounds.h"
+#include "game/sounds/sounds.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
 

@@ -7,8 +7,8 @@
 
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "common/report.h"
-#include "screens/sprites.h"
+#include "game/common/report.h"
+#include "game/screens/sprites.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "game/main.h"
 #include "host/headless/headless.h"
 #include "platform/graph.h"

@@ -10,9 +10,9 @@
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "common/pacing.h"
-#include "screens/sprites.h"
-#include "screens/title.h"
+#include "game/common/pacing.h"
+#include "game/screens/sprites.h"
+#include "game/screens/title.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/pacing.h"
+#include "game/common/pacing.h"
 #include "game/main.h"
 #include "host/headless/headless.h"
 #include "platform/recording.h"

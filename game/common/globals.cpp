@@ -1,4 +1,4 @@
-#include "common/globals.h"
+#include "game/common/globals.h"
 
 int16_t PlayerX, EnemyX;
 int16_t Wind;

@@ -2,11 +2,11 @@
 // where elements meet: stars come after the moon and may lie on it; the
 // cannons come after the stars and cover them; the strip's fill comes after
 // the stars and stops at white, so a star in the strip stays a white dot.
-#include "screens/battlefield.h"
+#include "game/screens/battlefield.h"
 
-#include "combat/aiming.h"
-#include "common/globals.h"
-#include "common/report.h"
+#include "game/combat/aiming.h"
+#include "game/common/globals.h"
+#include "game/common/report.h"
 #include "platform/graph.h"
 #include "platform/system.h"
 

@@ -1,11 +1,11 @@
 // Releasing the graphics and the fatal error report. They sit below the
 // subsystems, since the battlefield and the game both report errors and the
 // menu, the end screens and the report all release the graphics.
-#include "common/report.h"
+#include "game/common/report.h"
 
 #include <string>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"

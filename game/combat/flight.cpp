@@ -3,15 +3,15 @@
 // the other side's cannon, in that order, every step. Each test that holds
 // performs its whole action, whatever an earlier test of the same step found,
 // so a shell can burst on the ground and hit a cannon in one step.
-#include "combat/flight.h"
+#include "game/combat/flight.h"
 
-#include "combat/ballistics.h"
-#include "common/globals.h"
+#include "game/combat/ballistics.h"
+#include "game/common/globals.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "common/pacing.h"
-#include "sounds/sounds.h"
+#include "game/common/pacing.h"
+#include "game/sounds/sounds.h"
 
 using namespace pc;
 

@@ -3,12 +3,12 @@
 // written, so each position comes out to the last bit the same way every time.
 // A position is computed afresh from the step number, never by adding up
 // per-step increments, so no error builds up over a flight.
-#include "combat/ballistics.h"
+#include "game/combat/ballistics.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "platform/system.h"
 
 namespace {

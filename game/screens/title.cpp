@@ -1,18 +1,18 @@
 // The animated title: the name, the tune, the two cannons sliding through
 // each other at random heights with a blast where they meet, and the burst
 // of rectangles.
-#include "screens/title.h"
+#include "game/screens/title.h"
 
 #include <cstdint>
 #include <string>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "common/pacing.h"
-#include "sounds/sounds.h"
+#include "game/common/pacing.h"
+#include "game/sounds/sounds.h"
 
 using namespace pc;
 

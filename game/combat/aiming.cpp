@@ -3,17 +3,17 @@
 // drawn by exclusive-or, so drawing one again removes it; each is always drawn
 // with its end points in the same order, so the second drawing covers exactly
 // the pixels of the first.
-#include "combat/aiming.h"
+#include "game/combat/aiming.h"
 
 #include <algorithm>
 #include <string>
 
-#include "combat/ballistics.h"
-#include "common/globals.h"
+#include "game/combat/ballistics.h"
+#include "game/common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
-#include "sounds/sounds.h"
+#include "game/sounds/sounds.h"
 
 using namespace pc;
 

@@ -1,13 +1,13 @@
 // The score file "wyniki.ini": one line appended per finished game, and the
 // table of the best scores, read afresh from the whole file every time.
-#include "scores/scores.h"
+#include "game/scores/scores.h"
 
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"

@@ -1,6 +1,6 @@
 // The pace of the two animations, which is what tells the editions apart.
 // The edition is a build setting: this header is the same for both, and
-// common/pacing.cpp, compiled once per edition, is all that differs.
+// game/common/pacing.cpp, compiled once per edition, is all that differs.
 #pragma once
 
 // True in edition 1.01.

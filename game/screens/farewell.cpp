@@ -4,8 +4,8 @@
 
 #include "platform/cp852.h"
 #include "platform/crt.h"
-#include "common/pacing.h"
-#include "screens/title.h"
+#include "game/common/pacing.h"
+#include "game/screens/title.h"
 
 using namespace pc;
 

@@ -1,11 +1,11 @@
 // The four sprites. Each is painted once on the cleared top-left corner of
 // the screen, captured into a heap block and put back with exclusive-or,
 // which returns the area to value 0 for the next one.
-#include "screens/sprites.h"
+#include "game/screens/sprites.h"
 
 #include <string>
 
-#include "common/globals.h"
+#include "game/common/globals.h"
 #include "platform/cp852.h"
 #include "platform/graph.h"
 #include "platform/system.h"

@@ -1,6 +1,6 @@
 // Every sound of the game on the PC speaker. A tone runs on into the next
 // one without a gap; only NoSound silences the speaker.
-#include "sounds/sounds.h"
+#include "game/sounds/sounds.h"
 
 #include "platform/crt.h"
 #include "platform/system.h"

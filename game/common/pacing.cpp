@@ -1,6 +1,6 @@
 // The pause inside each animation step: a fixed delay in edition 1.0, the
 // display's vertical retrace in edition 1.01.
-#include "common/pacing.h"
+#include "game/common/pacing.h"
 
 #include "platform/crt.h"
 
