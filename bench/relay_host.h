@@ -28,9 +28,7 @@ class RelayHost : public host::Host {
   void Speaker(double at_ms, double hz) override { inner_.Speaker(at_ms, hz); }
   bool Tracing() const override { return inner_.Tracing(); }
   void Trace(const pc::TraceRecord& call) override { inner_.Trace(call); }
-  void End(const host::TextScreen& screen, const std::string& stdout_line) override {
-    inner_.End(screen, stdout_line);
-  }
+  void End(const host::TextScreen& screen, const std::string& stdout_line) override { inner_.End(screen, stdout_line); }
 
  protected:
   host::Host& Inner() { return inner_; }

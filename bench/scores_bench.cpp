@@ -9,11 +9,11 @@
 #include <string>
 
 #include "game/common/globals.h"
+#include "game/scores/scores.h"
 #include "host/headless/headless.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "game/scores/scores.h"
 
 namespace {
 
@@ -71,7 +71,9 @@ void Table(benchmark::State& state, bool rising) {
 void BM_ShowHighScores(benchmark::State& state) { Table(state, false); }
 void BM_ShowHighScoresRising(benchmark::State& state) { Table(state, true); }
 
+// clang-format off
 BENCHMARK(BM_ShowHighScores)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ShowHighScoresRising)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// clang-format on
 
 }  // namespace

@@ -21,8 +21,8 @@
 // for a key at the menu and while playing, resident memory, and the way out
 // by a termination signal.
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,8 +31,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -44,14 +44,14 @@
 #include <vector>
 
 #include "bench/relay_host.h"
+#include "game/common/pacing.h"
+#include "game/sounds/sounds.h"
 #include "host/sdl/clock.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/synth.h"
-#include "game/common/pacing.h"
-#include "game/sounds/sounds.h"
 
 extern char** environ;
 
@@ -295,13 +295,15 @@ void ReportTones(const char* name, const std::vector<int64_t>& at, const FileWat
   const Stats d = Summary(late.empty() ? std::vector<double>{0} : late);
   const Stats f = Summary(first_late.empty() ? std::vector<double>{0} : first_late);
   const Stats o = Summary(own_late.empty() ? std::vector<double>{0} : own_late);
-  std::printf("  %-34s %4zu tones: length - nominal (samples) min %+.0f median %+.0f max %+.0f;"
-              " start after the call (ms) min %.1f median %.1f max %.1f%s\n",
-              name, lengths.size(), l.min, l.median, l.max, d.min, d.median, d.max,
-              missing > 0 ? "  (some not found in the recording)" : "");
-  std::printf("  %-34s %4zu after a silence: start after the call (ms) median %.1f max %.1f;"
-              " every tone less the device's shortfall since its sound began: median %.1f max %.1f\n",
-              "", first_late.size(), f.median, f.max, o.median, o.max);
+  std::printf(
+      "  %-34s %4zu tones: length - nominal (samples) min %+.0f median %+.0f max %+.0f;"
+      " start after the call (ms) min %.1f median %.1f max %.1f%s\n",
+      name, lengths.size(), l.min, l.median, l.max, d.min, d.median, d.max,
+      missing > 0 ? "  (some not found in the recording)" : "");
+  std::printf(
+      "  %-34s %4zu after a silence: start after the call (ms) median %.1f max %.1f;"
+      " every tone less the device's shortfall since its sound began: median %.1f max %.1f\n",
+      "", first_late.size(), f.median, f.max, o.median, o.max);
 }
 
 void InProcess(const std::string& dir) {
@@ -344,8 +346,8 @@ void InProcess(const std::string& dir) {
         bare.push_back(host::sdl::ClockMs() - b0 - ms);
       }
       const Stats s = Summary(over), b = Summary(bare);
-      std::printf("  Delay(%2d) x%4d: median %.3f  max %.3f  min %.3f   bare: median %.3f  max %.3f  min %.3f\n", ms,
-                  n, s.median, s.max, s.min, b.median, b.max, b.min);
+      std::printf("  Delay(%2d) x%4d: median %.3f  max %.3f  min %.3f   bare: median %.3f  max %.3f  min %.3f\n", ms, n,
+                  s.median, s.max, s.min, b.median, b.max, b.min);
     }
 
     // Retrace waits: each must return with its own picture on the screen.
@@ -372,8 +374,9 @@ void InProcess(const std::string& dir) {
     // the picture (as far as the display holds it): a shell's step (a small
     // change) and the whole picture changed (its background colour), each
     // frame a retrace wait.
-    std::printf("Per-frame publish and present, processor time per frame (ms), and the wait's return after its"
-                " refresh tick (ms):\n");
+    std::printf(
+        "Per-frame publish and present, processor time per frame (ms), and the wait's return after its"
+        " refresh tick (ms):\n");
     const ::Window window = FindWindow(display, "PELTRAVONIX timing");
     XWindowAttributes before{};
     if (window != 0) XGetWindowAttributes(display, window, &before);
@@ -404,9 +407,10 @@ void InProcess(const std::string& dir) {
         }
         const double cpu = (CpuMs() - c0) / frames, wall = (host::sdl::ClockMs() - w0) / frames;
         const Stats a = Summary(after);
-        std::printf("  %dx, %s: %.3f ms of processor per frame (%.1f ms a frame); return after the tick: median %.2f"
-                    "  max %.2f\n",
-                    k, whole ? "whole picture" : "a small change", cpu, wall, a.median, a.max);
+        std::printf(
+            "  %dx, %s: %.3f ms of processor per frame (%.1f ms a frame); return after the tick: median %.2f"
+            "  max %.2f\n",
+            k, whole ? "whole picture" : "a small change", cpu, wall, a.median, a.max);
       }
     }
     if (window != 0) {
@@ -476,8 +480,8 @@ void InProcess(const std::string& dir) {
   watch.Stop();
   watch.Fit();
   const std::vector<int16_t>& rec = watch.Samples();
-  std::printf("Recorded sound: %zu samples at 48 kHz; the disk device plays at %.4f of the clock's pace\n",
-              rec.size(), watch.Pace());
+  std::printf("Recorded sound: %zu samples at 48 kHz; the disk device plays at %.4f of the clock's pace\n", rec.size(),
+              watch.Pace());
   const std::vector<int64_t> at = FindChanges(rec, changes);
   for (const Part& part : parts) ReportTones(part.name, at, watch, changes, part.first, part.last);
 }
@@ -590,8 +594,8 @@ void WholeGame(const std::string& game, const std::string& dir) {
     Terminate(pid);
   }
   const Stats f = Summary(firsts);
-  std::printf("  first picture on the screen after the start, 5 runs (ms): median %.1f  max %.1f  min %.1f\n",
-              f.median, f.max, f.min);
+  std::printf("  first picture on the screen after the start, 5 runs (ms): median %.1f  max %.1f  min %.1f\n", f.median,
+              f.max, f.min);
 
   double first = 0;
   const pid_t pid = StartGame(game, dir, display, &first);

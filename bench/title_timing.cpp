@@ -16,13 +16,13 @@
 
 #include "bench/relay_host.h"
 #include "game/common/globals.h"
+#include "game/common/pacing.h"
+#include "game/screens/sprites.h"
+#include "game/screens/title.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "game/common/pacing.h"
-#include "game/screens/sprites.h"
-#include "game/screens/title.h"
 
 namespace {
 
@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
     const double blast = recorder.BlastLengths()[i] + 100;
     // 1.01: a frame a step, and the step after the blast waits for the first
     // vertical blank after the blast's end instead of one frame.
-    const double waits_only =
-        kEdition101 ? (638 + std::ceil(blast / kFrameMs)) * kFrameMs : 639 * 10 + blast;
+    const double waits_only = kEdition101 ? (638 + std::ceil(blast / kFrameMs)) * kFrameMs : 639 * 10 + blast;
     // With each step's own work, as the PC did it: edition 1.0 pauses after
     // the work, and in 1.01 a step whose work outlasts a frame takes more.
     double work = 0, extra_frames = 0;
@@ -119,10 +118,11 @@ int main(int argc, char** argv) {
       extra_frames += std::floor(before / kFrameMs);
     }
     const double nominal = kEdition101 ? waits_only + extra_frames * kFrameMs : waits_only + work;
-    std::printf("pass %zu: %.2f ms; nominal with each step's work %.2f ms (the steps' work %.2f ms), difference"
-                " %+.2f ms (%+.3f %%, %+.3f ms a step); the waits alone %.2f ms, difference %+.2f ms\n",
-                i + 1, measured, nominal, work, measured - nominal, 100 * (measured - nominal) / nominal,
-                (measured - nominal) / 639, waits_only, measured - waits_only);
+    std::printf(
+        "pass %zu: %.2f ms; nominal with each step's work %.2f ms (the steps' work %.2f ms), difference"
+        " %+.2f ms (%+.3f %%, %+.3f ms a step); the waits alone %.2f ms, difference %+.2f ms\n",
+        i + 1, measured, nominal, work, measured - nominal, 100 * (measured - nominal) / nominal,
+        (measured - nominal) / 639, waits_only, measured - waits_only);
     if (kEdition101) {
       // Frames between the two blasts: every interval between retrace-wait
       // returns beyond one frame is a frame missed, except the blast's own.

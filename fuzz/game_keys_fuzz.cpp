@@ -28,10 +28,9 @@ const std::string_view kStored = "5\r\n12\r\n7";
 constexpr double kLimitMs = 120000;
 
 const char* const kKeys[32] = {
-    "s",      "k",     "x",      "1",      "2",      "3",      "a",     "n",
-    "t",      "q",     "y",      "0",      "9",      "z",      "<space>", "<enter>",
-    "<esc>",  "<up>",  "<down>", "<left>", "<right>", "<pgup>", "<pgdn>", "<home>",
-    "<end>",  "<f1>",  "<tab>",  "<bs>",   "<del>",  "<alt-x>", "<ctrl-c>", "<ins>",
+    "s",      "k",      "x",     "1",       "2",       "3",     "a",     "n",       "t",        "q",       "y",
+    "0",      "9",      "z",     "<space>", "<enter>", "<esc>", "<up>",  "<down>",  "<left>",   "<right>", "<pgup>",
+    "<pgdn>", "<home>", "<end>", "<f1>",    "<tab>",   "<bs>",  "<del>", "<alt-x>", "<ctrl-c>", "<ins>",
 };
 
 char g_dir[] = "/tmp/peltravonix-keys-fuzz-XXXXXX";
@@ -109,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string file = FileBytes();
   if (file.substr(0, kStored.size()) != kStored) Fail("the stored lines are not kept", file);
-  if (!OnlyScoresBehind(std::string_view(file).substr(kStored.size()))) Fail("not only scores behind the stored lines", file);
+  if (!OnlyScoresBehind(std::string_view(file).substr(kStored.size())))
+    Fail("not only scores behind the stored lines", file);
 
   // The run time's errors that a score file or the heap can give.
   static const std::set<int> kRunTimeErrors = {2, 5, 101, 102, 103, 104, 105, 203, 204};

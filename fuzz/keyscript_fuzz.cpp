@@ -33,13 +33,14 @@ std::map<Stroke, std::string> WrittenForms() {
   const auto add = [&forms](const std::string& text) {
     try {
       const std::vector<host::ScriptItem> items = host::ParseKeyScript(text);
-      if (items.size() == 1 && items[0].kind == host::ScriptItem::Key) forms.emplace(Stroke{items[0].ch, items[0].scan}, text);
+      if (items.size() == 1 && items[0].kind == host::ScriptItem::Key)
+        forms.emplace(Stroke{items[0].ch, items[0].scan}, text);
     } catch (const std::invalid_argument&) {
     }
   };
   for (int b = 1; b <= 0xFF; ++b) add(pc::ToUtf8(std::string(1, static_cast<char>(b))));
-  std::vector<std::string> names = {"space", "enter", "esc", "tab", "bs", "lt",  "up",  "down", "left",
-                                    "right", "pgup",  "pgdn", "home", "end", "ins", "del"};
+  std::vector<std::string> names = {"space", "enter", "esc",  "tab",  "bs",   "lt",  "up",  "down",
+                                    "left",  "right", "pgup", "pgdn", "home", "end", "ins", "del"};
   for (int n = 1; n <= 12; ++n) names.push_back("f" + std::to_string(n));
   for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
   for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
@@ -64,7 +65,8 @@ std::string Written(const std::vector<host::ScriptItem>& items, std::string_view
         break;
       }
       case host::ScriptItem::Wait:
-        if (item.wait_ms < 0 || item.wait_ms > 999999999 || item.wait_ms != static_cast<double>(static_cast<int64_t>(item.wait_ms)))
+        if (item.wait_ms < 0 || item.wait_ms > 999999999 ||
+            item.wait_ms != static_cast<double>(static_cast<int64_t>(item.wait_ms)))
           Fail("a wait that is not a whole number of milliseconds up to 9 digits", script);
         text += "<wait:" + std::to_string(static_cast<int64_t>(item.wait_ms)) + ">";
         break;

@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "game/common/globals.h"
+#include "game/scores/scores.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/system.h"
 #include "platform/textfile.h"
-#include "game/scores/scores.h"
 
 extern "C" ssize_t __real_write(int fd, const void* p, size_t n);
 extern "C" int __real_ftruncate(int fd, off_t length);
@@ -42,8 +42,8 @@ namespace {
 enum class How { NoSpace, IoError, TooBig, Short };
 struct Injection {
   bool armed = false;
-  int calls = 0;      // calls seen since armed
-  int fail_at = -1;   // the call that fails
+  int calls = 0;     // calls seen since armed
+  int fail_at = -1;  // the call that fails
   How how = How::NoSpace;
   bool fired = false;
 } g_inject;
@@ -156,8 +156,7 @@ std::string ExpectedAppended(std::string_view bytes, int16_t score) {
   const size_t from = bytes.size() > 128 ? bytes.size() - 128 : 0;
   const size_t z = bytes.find('\x1a', from);
   std::string out(bytes.substr(0, z == std::string_view::npos ? bytes.size() : z));
-  if (!out.empty() && out.back() != '\r' && !(out.size() >= 2 && out.substr(out.size() - 2) == "\r\n"))
-    out += "\r\n";
+  if (!out.empty() && out.back() != '\r' && !(out.size() >= 2 && out.substr(out.size() - 2) == "\r\n")) out += "\r\n";
   return out + std::to_string(score) + "\r\n";
 }
 

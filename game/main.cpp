@@ -7,15 +7,15 @@
 #include "game/common/globals.h"
 #include "game/common/report.h"
 #include "game/play.h"
+#include "game/screens/sprites.h"
+#include "game/screens/title.h"
+#include "game/sounds/sounds.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/system.h"
-#include "game/screens/sprites.h"
-#include "game/screens/title.h"
-#include "game/sounds/sounds.h"
 
 using namespace pc;
 

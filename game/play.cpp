@@ -10,13 +10,13 @@
 #include "game/common/globals.h"
 #include "game/common/report.h"
 #include "game/main.h"
+#include "game/scores/scores.h"
+#include "game/screens/battlefield.h"
+#include "game/sounds/sounds.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "game/scores/scores.h"
-#include "game/screens/battlefield.h"
-#include "game/sounds/sounds.h"
 
 using namespace pc;
 
@@ -162,8 +162,7 @@ void ChooseEnemyAim() {
       Angle = static_cast<int16_t>(Random(20) + 7);
       Power = static_cast<int16_t>(Random(690) + 300);
       break;
-    default:
-      ReportError(1, 2);
+    default: ReportError(1, 2);
   }
 }
 

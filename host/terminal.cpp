@@ -55,8 +55,7 @@ std::string TerminalScreen::Update(const TextScreen& screen) {
     }
   }
   auto row_changed = [&](int r) {
-    return r >= drawn_rows_ ||
-           !std::equal(screen.cells[r], screen.cells[r] + columns_, drawn_.cells[r], SameCell);
+    return r >= drawn_rows_ || !std::equal(screen.cells[r], screen.cells[r] + columns_, drawn_.cells[r], SameCell);
   };
   int first = 0;
   while (first < rows && !row_changed(first)) ++first;

@@ -9,6 +9,7 @@ namespace pc {
 
 // Bytes 0x00-0x1F and 0x7F carry the PC's glyphs for the control codes: this
 // is what the fonts show for them. Text conversion keeps 0x00-0x7F as ASCII.
+// clang-format off
 const char32_t kCp852ToUnicode[256] = {
     // 0x00
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -59,6 +60,7 @@ const char32_t kCp852ToUnicode[256] = {
     0x00AD, 0x02DD, 0x02DB, 0x02C7, 0x02D8, 0x00A7, 0x00F7, 0x00B8,
     0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 int Cp852Byte(char32_t cp) {
   if (cp < 0x80) return static_cast<int>(cp);

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/host.h"
 #include "platform/cp852.h"
 #include "platform/graph.h"
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/machine.h"
 
@@ -243,7 +243,8 @@ bool KeyPressed() {
       });
     } else {
       Pause(LookKind::Poll, [] { Host().PollKeys(); });
-    }    waiting = detail::KeyWaiting();
+    }
+    waiting = detail::KeyWaiting();
   }
   if (detail::Tracing()) detail::TraceAt(start, "KeyPressed", {{"result", waiting}});
   if (!waiting) g_calls_after_empty_look = detail::Calls();

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host.h"
 #include "platform/cp852.h"
 #include "platform/fonts.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -27,11 +27,13 @@ constexpr int16_t kVgaDriver = 9;
 constexpr int16_t kVgaHiMode = 2;
 constexpr int16_t kNotDetected = -2;
 
+// clang-format off
 constexpr DrawingState kOpenedState = {
     .color = 15, .fill_pattern = SolidFill, .fill_color = 15,
     .text_font = 0, .text_direction = 0, .text_size = 1,
     .write_mode = 0, .x = 0, .y = 0, .background = 0,
 };
+// clang-format on
 
 // An image block: this header, then width * height pixel values row by row.
 struct ImageHeader {
@@ -343,7 +345,8 @@ uint16_t ImageSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void GetImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* block) {
   const Rect r = Between(x1, y1, x2, y2);
-  if (detail::Tracing()) detail::Trace("GetImage", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}, {"w", r.width}, {"h", r.height}});
+  if (detail::Tracing())
+    detail::Trace("GetImage", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}, {"w", r.width}, {"h", r.height}});
   // A rectangle too big for any block (ImageSize 0) is not captured.
   if (!g.open || block == nullptr || r.bytes > kMaxImageBytes) return;
   const ImageHeader h = {static_cast<uint16_t>(r.width), static_cast<uint16_t>(r.height)};
@@ -361,7 +364,8 @@ void PutImage(int16_t x, int16_t y, const void* block, uint16_t mode) {
     return;
   }
   const ImageHeader h = HeaderOf(block);
-  if (detail::Tracing()) detail::Trace("PutImage", {{"x", x}, {"y", y}, {"w", h.width}, {"h", h.height}, {"mode", mode}});
+  if (detail::Tracing())
+    detail::Trace("PutImage", {{"x", x}, {"y", y}, {"w", h.width}, {"h", h.height}, {"mode", mode}});
   if (!g.open || (mode != CopyPut && mode != XorPut)) return;
   // A block crossing the right edge, or with its corner left of or above the
   // screen, is not drawn at all; one reaching below the last row is cut there.

@@ -35,6 +35,7 @@ constexpr int kNone = -1;
 
 // Extended keys give character 0; the cursor block gives the same codes with
 // and without Shift.
+// clang-format off
 constexpr NamedKeyCodes kNamedKeys[] = {
     {NamedKey::Space, "space", {{32, 57}, {32, 57}, {32, 57}, {32, 57}}},
     {NamedKey::Enter, "enter", {{13, 28}, {13, 28}, {10, 28}, {kNone, 0}}},
@@ -64,9 +65,11 @@ constexpr NamedKeyCodes kNamedKeys[] = {
     {NamedKey::F11, "f11", {{0, 133}, {0, 135}, {0, 137}, {0, 139}}},
     {NamedKey::F12, "f12", {{0, 134}, {0, 136}, {0, 138}, {0, 140}}},
 };
+// clang-format on
 
 // Scan codes of the US layout for the printable ASCII characters 32..126;
 // the shifted and unshifted character of a key share its code.
+// clang-format off
 constexpr uint8_t kAsciiScan[95] = {
     57, 2,  40, 4,  5,  6,  8,  40, 10, 11, 9,  13, 51, 12, 52, 53,  // space ! " # $ % & ' ( ) * + , - . /
     11, 2,  3,  4,  5,  6,  7,  8,  9,  10, 39, 39, 51, 13, 52, 53,  // 0-9 : ; < = > ?
@@ -75,6 +78,7 @@ constexpr uint8_t kAsciiScan[95] = {
     41, 30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // ` a-o
     25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 41,      // p-z { | } ~
 };
+// clang-format on
 
 }  // namespace
 

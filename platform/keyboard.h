@@ -17,11 +17,13 @@ struct KeyStroke {
 
 enum class Modifier { None, Shift, Ctrl, Alt };
 
+// clang-format off
 enum class NamedKey {
   Space, Enter, Esc, Tab, Backspace,
   Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
+// clang-format on
 
 // Looks up "space", "enter", "esc", "tab", "bs", "up", "down", "left",
 // "right", "pgup", "pgdn", "home", "end", "ins", "del", "f1" ... "f12".

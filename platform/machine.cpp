@@ -2,8 +2,8 @@
 // host, publishing the screen at a wait, the trace and the quit request.
 #include "platform/machine.h"
 
-#include "platform/host.h"
 #include "platform/graph.h"
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/system.h"
 

@@ -12,7 +12,7 @@ namespace host {
 class Host;
 struct PictureChange;
 struct TextScreen;
-}
+}  // namespace host
 
 namespace pc {
 

@@ -2,10 +2,10 @@
 #include "platform/recording.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,8 +59,8 @@ void EnterDueEvents() {
   for (; g_next_event < events.size() && events[g_next_event].look == g_look; ++g_next_event) {
     const RecordedEvent& event = events[g_next_event];
     if (event.look_kind != g_look_kind) {
-      Mismatch(std::string("the program is at a ") + kLookNames[static_cast<int>(g_look_kind)] +
-               ", recorded at a " + kLookNames[static_cast<int>(event.look_kind)]);
+      Mismatch(std::string("the program is at a ") + kLookNames[static_cast<int>(g_look_kind)] + ", recorded at a " +
+               kLookNames[static_cast<int>(event.look_kind)]);
     }
     if (event.kind == RecordedEvent::Quit) {
       RequestQuit();
@@ -130,8 +130,8 @@ std::vector<std::string_view> Words(std::string_view line) {
 // The time is written in the fewest digits that read back as the same number.
 std::string RecordingLine(const RecordedEvent& event) {
   std::string text(kEventNames[event.kind]);
-  for (const std::string& word : {std::to_string(event.look), std::string(kLookNames[static_cast<int>(event.look_kind)]),
-                                  ShortestText(event.t)}) {
+  for (const std::string& word : {std::to_string(event.look),
+                                  std::string(kLookNames[static_cast<int>(event.look_kind)]), ShortestText(event.t)}) {
     text += ' ';
     text += word;
   }
@@ -189,7 +189,8 @@ Recording ParseRecording(std::string_view text, std::string_view edition) {
     }
     if (!good) throw RecordingError("line " + std::to_string(i + 1) + ": not an event: " + std::string(lines[i]));
     if (event.look < last_look || event.t < last_t) {
-      throw RecordingError("line " + std::to_string(i + 1) + ": out of order (an earlier look or time than the line before)");
+      throw RecordingError("line " + std::to_string(i + 1) +
+                           ": out of order (an earlier look or time than the line before)");
     }
     last_look = event.look;
     last_t = event.t;
@@ -282,9 +283,7 @@ void KeyFromHost(KeyStroke key) {
   Write({kept ? RecordedEvent::Key : RecordedEvent::Drop, g_look, g_look_kind, SincePowerOn(), key});
 }
 
-void QuitFromHost() {
-  Write({RecordedEvent::Quit, g_look, g_look_kind, SincePowerOn(), {}});
-}
+void QuitFromHost() { Write({RecordedEvent::Quit, g_look, g_look_kind, SincePowerOn(), {}}); }
 
 }  // namespace detail
 }  // namespace pc

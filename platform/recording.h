@@ -40,10 +40,10 @@ enum class LookKind { KeyWait, Poll, Delay, Retrace };
 
 struct RecordedEvent {
   enum Kind { Key, Drop, Quit } kind;
-  uint64_t look;   // from 1
+  uint64_t look;  // from 1
   LookKind look_kind;
-  double t;        // ms of the platform clock since power-on
-  KeyStroke key;   // Key and Drop
+  double t;       // ms of the platform clock since power-on
+  KeyStroke key;  // Key and Drop
   bool operator==(const RecordedEvent&) const = default;
 };
 

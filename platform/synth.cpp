@@ -44,7 +44,8 @@ std::vector<double> MakeStep(int rate, double band, int reach) {
     return 2 * cutoff * sinc * BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - w * w)));
   };
   std::vector<double> step(static_cast<size_t>(points) + 1, 0.0);
-  for (int i = 1; i < points; ++i) step[static_cast<size_t>(i)] = step[static_cast<size_t>(i - 1)] + (filter(i - 1) + filter(i)) / 2;
+  for (int i = 1; i < points; ++i)
+    step[static_cast<size_t>(i)] = step[static_cast<size_t>(i - 1)] + (filter(i - 1) + filter(i)) / 2;
   const double total = step[static_cast<size_t>(points - 1)];
   for (double& v : step) v /= total;
   step[static_cast<size_t>(points)] = 1;  // for interpolating at the very end
@@ -66,9 +67,7 @@ const double* StepFor(int rate, double band, int reach) {
 SpeakerSynth::SpeakerSynth(int rate)
     : rate_(rate), band_(std::min(kTopOfHearingHz, kBandOfRate * rate)), step_shape_(StepFor(rate, band_, kReach)) {}
 
-int64_t SpeakerSynth::SampleAt(double t_ms) const {
-  return std::llround(t_ms * rate_ / 1000.0);
-}
+int64_t SpeakerSynth::SampleAt(double t_ms) const { return std::llround(t_ms * rate_ / 1000.0); }
 
 void SpeakerSynth::AddShape(const Edge& edge) {
   // Sample m is taken in the middle of its interval. The plain square wave
@@ -82,7 +81,8 @@ void SpeakerSynth::AddShape(const Edge& edge) {
     const auto i = static_cast<size_t>(point);
     const double f = point - static_cast<double>(i);
     const double band_limited = step_shape_[i] + f * (step_shape_[i + 1] - step_shape_[i]);
-    ahead_[(head_ + static_cast<size_t>(m - position_)) % ahead_.size()] += edge.height * (band_limited - (x >= 0 ? 1 : 0));
+    ahead_[(head_ + static_cast<size_t>(m - position_)) % ahead_.size()] +=
+        edge.height * (band_limited - (x >= 0 ? 1 : 0));
   }
 }
 
@@ -97,7 +97,8 @@ void SpeakerSynth::AddEdges(double until) {
 void SpeakerSynth::FindNextEdge() {
   // The wave falls at each half cycle and rises at each whole one.
   const double k = std::ceil(2 * phase_);
-  next_edge_ = {static_cast<double>(position_ - started_) + (k / 2 - phase_) / step_, std::fmod(k, 2) == 1 ? -2.0 : 2.0};
+  next_edge_ = {static_cast<double>(position_ - started_) + (k / 2 - phase_) / step_,
+                std::fmod(k, 2) == 1 ? -2.0 : 2.0};
 }
 
 void SpeakerSynth::SetPitch(double hz) {
@@ -128,7 +129,7 @@ void SpeakerSynth::SetPitch(double hz) {
   // at its pitch: the edges before it still ring into its first samples.
   started_ = position_;
   const double half = 0.5 / step_;  // samples between edges
-  for (int k = 1; -k * half > 0.5 - kReach; ++k) AddShape({-k * half, k % 2 == 1 ? -2.0 : 2.0});
+  for (int k = 1; - k * half > 0.5 - kReach; ++k) AddShape({-k * half, k % 2 == 1 ? -2.0 : 2.0});
   level_ = -1;
   FindNextEdge();
   AddEdges(kReach);

@@ -72,13 +72,13 @@ class SpeakerSynth {
   void AddEdges(double until);
 
   int rate_;
-  double band_;         // the highest pitch heard at this rate
+  double band_;               // the highest pitch heard at this rate
   const double* step_shape_;  // see synth.cpp
   int64_t position_ = 0;
   int64_t started_ = 0;  // the first sample of the tone that sounds
-  double step_ = 0;     // cycles per sample; 0 while silent
-  double phase_ = 0;    // cycles, in [0, 1), at the start of the next sample's interval
-  double level_ = 0;    // the plain square wave at the last sample: +1, -1, or 0 while silent
+  double step_ = 0;      // cycles per sample; 0 while silent
+  double phase_ = 0;     // cycles, in [0, 1), at the start of the next sample's interval
+  double level_ = 0;     // the plain square wave at the last sample: +1, -1, or 0 while silent
   // What the edges' shapes add to the next samples, the next one at head_.
   std::array<double, 2 * kReach + 1> ahead_{};
   size_t head_ = 0;

@@ -9,9 +9,9 @@
 
 #include "platform/crt.h"
 #include "platform/graph.h"
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/machine.h"
-#include "platform/host.h"
 
 namespace pc {
 

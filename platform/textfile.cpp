@@ -76,6 +76,7 @@ enum Address : uint16_t {
   kCloseAddress = 0x0017,
 };
 
+// clang-format off
 int ErrorNumber(int err) {
   switch (err) {
     case ENOENT: return kFileNotFound;
@@ -83,6 +84,7 @@ int ErrorNumber(int err) {
     case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
     default: return err;
   }
+  // clang-format on
 }
 
 TextFileData& Assigned(TextFile& f, uint16_t address) {

@@ -21,8 +21,7 @@ struct TraceValue {
   std::string text;
 
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  TraceValue(T v) : kind(Integer), integer(static_cast<int64_t>(v)) {}
+  requires(!std::same_as<T, bool>) TraceValue(T v) : kind(Integer), integer(static_cast<int64_t>(v)) {}
   TraceValue(bool v) : kind(Flag), flag(v) {}
   TraceValue(double v) : kind(Real), real(v) {}
   TraceValue(std::string v) : kind(Text), text(std::move(v)) {}

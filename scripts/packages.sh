@@ -14,7 +14,7 @@ PELTRAVONIX_PACKAGES=(
   libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev
   console-setup-linux
   libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xdotool imagemagick x11-utils
   valgrind
   emscripten chromium nodejs

@@ -9,18 +9,18 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "game/common/pacing.h"
 #include "game/main.h"
 #include "host/headless/headless.h"
 #include "platform/recording.h"
-#include "game/common/pacing.h"
 
 namespace {
 

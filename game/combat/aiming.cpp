@@ -10,10 +10,10 @@
 
 #include "game/combat/ballistics.h"
 #include "game/common/globals.h"
+#include "game/sounds/sounds.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
-#include "game/sounds/sounds.h"
 
 using namespace pc;
 
@@ -178,8 +178,7 @@ void PlayerAim() {
           Power = static_cast<int16_t>(Power - 30);
           BeepAt(Power);
           break;
-        default:
-          break;
+        default: break;
       }
     }
 

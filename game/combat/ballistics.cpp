@@ -38,16 +38,14 @@ void ComputeAimTrig() {
 
 void PlayerShellPosition() {
   Rise();
-  DriftSpeed = ((static_cast<double>(Power) * CosAngle) / kPowerPerSpeed) +
-               (static_cast<double>(Wind) / kWindPerDrift);
+  DriftSpeed = ((static_cast<double>(Power) * CosAngle) / kPowerPerSpeed) + (static_cast<double>(Wind) / kWindPerDrift);
   ShellX = static_cast<double>(static_cast<int16_t>(PlayerX + 6)) + (DriftSpeed * FlightTime);
 }
 
 // DriftSpeed is the speed toward the left here: the wind works against it.
 void EnemyShellPosition() {
   Rise();
-  DriftSpeed = ((static_cast<double>(Power) * CosAngle) / kPowerPerSpeed) -
-               (static_cast<double>(Wind) / kWindPerDrift);
+  DriftSpeed = ((static_cast<double>(Power) * CosAngle) / kPowerPerSpeed) - (static_cast<double>(Wind) / kWindPerDrift);
   ShellX = static_cast<double>(static_cast<int16_t>(EnemyX + 3)) - (DriftSpeed * FlightTime);
 }
 

@@ -7,11 +7,11 @@
 
 #include "game/combat/ballistics.h"
 #include "game/common/globals.h"
+#include "game/common/pacing.h"
+#include "game/sounds/sounds.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "game/common/pacing.h"
-#include "game/sounds/sounds.h"
 
 using namespace pc;
 
@@ -22,9 +22,9 @@ constexpr int16_t kGroundBurstBelow = 470;  // a rounded y beyond this lies in t
 constexpr int16_t kRightEdge = 639;
 constexpr int16_t kHitTop = 465;
 constexpr int16_t kHitBottom = 474;
-constexpr uint16_t kBlastHold = 100;        // ms a blast stays on screen after its sound
-constexpr uint16_t kEnemyHitPause = 100;    // ms before the computer's cannon vanishes
-constexpr uint16_t kPlayerHitPause = 70;    // ms before the player's cannon vanishes
+constexpr uint16_t kBlastHold = 100;      // ms a blast stays on screen after its sound
+constexpr uint16_t kEnemyHitPause = 100;  // ms before the computer's cannon vanishes
+constexpr uint16_t kPlayerHitPause = 70;  // ms before the player's cannon vanishes
 
 // The blast copied in, leaving its whole 10x10 square value 0 once it is put
 // again by exclusive-or: a hole in the ground line and whatever lay there.

@@ -17,11 +17,8 @@ namespace {
 
 const std::string kErrorPrefix = ToCp852("błąd nr. ");
 const std::string kErrorMessages[5] = {
-    ToCp852("1:brak karty graficznej"),
-    ToCp852("2:błąd obliczeń"),
-    ToCp852("3:???????????????"),
-    ToCp852("4:brak pamięci"),
-    ToCp852("5:dzielenie przez zero"),
+    ToCp852("1:brak karty graficznej"), ToCp852("2:błąd obliczeń"),        ToCp852("3:???????????????"),
+    ToCp852("4:brak pamięci"),          ToCp852("5:dzielenie przez zero"),
 };
 
 }  // namespace

@@ -140,8 +140,7 @@ void ShowHighScores() {
     TableRow = static_cast<int16_t>(TableRow + 1);
   }
   // All 100 rows are drawn; from row 11 on they lie below the screen.
-  for (int n = 1; n <= kTableSize; ++n)
-    OutTextXY(220, static_cast<int16_t>(45 * n), Str(n) + kRow + ScoreLines[n]);
+  for (int n = 1; n <= kTableSize; ++n) OutTextXY(220, static_cast<int16_t>(45 * n), Str(n) + kRow + ScoreLines[n]);
   Close(ScoreFile);
   LastKey = ReadKey();
   // The second key is left waiting: it is the menu's first choice.

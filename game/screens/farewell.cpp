@@ -2,10 +2,10 @@
 // three lines and its drop shadow.
 #include <string>
 
-#include "platform/cp852.h"
-#include "platform/crt.h"
 #include "game/common/pacing.h"
 #include "game/screens/title.h"
+#include "platform/cp852.h"
+#include "platform/crt.h"
 
 using namespace pc;
 
@@ -13,8 +13,7 @@ namespace {
 
 // The box's three lines, 41 characters each, centred with spaces.
 const std::string kVersionLine =
-    ToCp852(kEdition101 ? "           PELTRAVONIX v. 1.01           "
-                        : "            PELTRAVONIX v. 1.0           ");
+    ToCp852(kEdition101 ? "           PELTRAVONIX v. 1.01           " : "            PELTRAVONIX v. 1.0           ");
 const std::string kCreditLine = ToCp852("   Pojedynek artyleryjski z komputerem   ");
 const std::string kThanksLine = ToCp852("             DZIĘKUJĘ ZA GRĘ             ");
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "game/common/globals.h"
+#include "game/common/pacing.h"
+#include "game/sounds/sounds.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "game/common/pacing.h"
-#include "game/sounds/sounds.h"
 
 using namespace pc;
 

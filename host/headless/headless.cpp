@@ -91,7 +91,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   }
   const auto where = [](const std::string& path) {
     std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(Resolved(path)), error);
+    const std::filesystem::path canonical =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(Resolved(path)), error);
     return error ? std::filesystem::path(Resolved(path)) : canonical;
   };
   return where(a) == where(b);
@@ -107,9 +108,7 @@ Picture TextScreenPicture(const TextScreen& screen) {
 
 }  // namespace
 
-uint8_t Picture::Shown(int x, int y) const {
-  return pc::ShownEntry(Value(x, y), background);
-}
+uint8_t Picture::Shown(int x, int y) const { return pc::ShownEntry(Value(x, y), background); }
 
 struct HeadlessHost::State {
   HeadlessOptions options;

@@ -25,21 +25,21 @@ inline constexpr int kNoKeysLeft = 125;
 inline constexpr int kLimitReached = 124;
 
 struct HeadlessOptions {
-  uint32_t seed = 1;          // what the clock seed gives the random generator
-  std::string keys;           // the key script (see ParseKeyScript)
-  std::string shots_dir;      // where <shot:NAME> saves NAME.png; empty: kept in memory only
-  double limit_ms = 600000;   // machine time after which the run stops with 124
-  bool no_display = false;    // the graphics start fails as on a PC without adapter
-  bool keep_trace = false;    // keep the trace in memory (HeadlessRun::trace)
-  std::string trace_path;     // write the trace as JSON Lines; empty: none
-  std::string wav_path;       // render the speaker to a WAV; empty: none
+  uint32_t seed = 1;         // what the clock seed gives the random generator
+  std::string keys;          // the key script (see ParseKeyScript)
+  std::string shots_dir;     // where <shot:NAME> saves NAME.png; empty: kept in memory only
+  double limit_ms = 600000;  // machine time after which the run stops with 124
+  bool no_display = false;   // the graphics start fails as on a PC without adapter
+  bool keep_trace = false;   // keep the trace in memory (HeadlessRun::trace)
+  std::string trace_path;    // write the trace as JSON Lines; empty: none
+  std::string wav_path;      // render the speaker to a WAV; empty: none
 };
 
 // A picture as displayed: pixel values and the background colour that value 0 shows.
 struct Picture {
   std::vector<uint8_t> pixels;  // 640*480, row by row; empty if graphics were never shown
   uint8_t background = 0;
-  int height = kScreenHeight;   // rows; a shot of the 80x25 text screen has 400
+  int height = kScreenHeight;  // rows; a shot of the 80x25 text screen has 400
   // The palette colour shown at (x, y): the pixel value, or `background` where it is 0.
   uint8_t Shown(int x, int y) const;
   uint8_t Value(int x, int y) const { return pixels[static_cast<size_t>(y * kScreenWidth + x)]; }
@@ -87,14 +87,14 @@ class HeadlessHost : public Host {
   void End(const TextScreen& screen, const std::string& stdout_line) override;
 
   // What the run left.
-  const Picture& Displayed() const;                       // the picture last published
-  const std::map<std::string, Picture>& Shots() const;     // by <shot:NAME> and TakeShot
+  const Picture& Displayed() const;                     // the picture last published
+  const std::map<std::string, Picture>& Shots() const;  // by <shot:NAME> and TakeShot
   // Keeps what is displayed now as the shot NAME (saved as NAME.png when
   // there is a shots folder), as <shot:NAME> does.
   void TakeShot(const std::string& name);
   const std::vector<SpeakerChange>& SpeakerChanges() const;
-  const std::vector<nlohmann::json>& TraceCalls() const;   // when keep_trace
-  const std::string& Output() const;                       // what the program printed at its end
+  const std::vector<nlohmann::json>& TraceCalls() const;  // when keep_trace
+  const std::string& Output() const;                      // what the program printed at its end
   const TextScreen& LastText() const;
 
  private:

@@ -70,9 +70,8 @@ ScriptItem NamedItem(const std::string& text, size_t at) {
   if (what.size() == 1 && std::isalnum(static_cast<unsigned char>(what[0]))) {
     const char c = what[0];
     if (mod == pc::Modifier::Shift) {
-      stroke = pc::TypedChar(static_cast<uint8_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                      ? ShiftedDigit(c)
-                                                      : std::toupper(static_cast<unsigned char>(c))));
+      stroke = pc::TypedChar(static_cast<uint8_t>(
+          std::isdigit(static_cast<unsigned char>(c)) ? ShiftedDigit(c) : std::toupper(static_cast<unsigned char>(c))));
     } else {
       stroke = pc::CharKeyStroke(static_cast<uint8_t>(c), mod);
     }
@@ -96,8 +95,9 @@ ScriptItem WaitItem(const std::string& ms, size_t at) {
 
 ScriptItem ShotItem(const std::string& name, size_t at) {
   const bool allowed = !name.empty() && name[0] != '.' &&
-                       name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                              "0123456789-_.") == std::string::npos;
+                       name.find_first_not_of(
+                           "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                           "0123456789-_.") == std::string::npos;
   if (!allowed) {
     Refuse(at, "<shot:" + name + "> needs a file name of letters, digits, '-', '_' and '.', not starting with '.'");
   }

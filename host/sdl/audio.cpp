@@ -91,7 +91,8 @@ int64_t SpeakerFeed::Place(const Change& change, int64_t start) const {
   // A short silence keeps at least half its length; after a long one (and
   // a rest of the device) the tune goes where the card wants it.
   int64_t earliest = position;
-  if (planned - last_change_ < kRestAfter) earliest = std::max(earliest, last_change_ + (planned - last_change_ + 1) / 2);
+  if (planned - last_change_ < kRestAfter)
+    earliest = std::max(earliest, last_change_ + (planned - last_change_ + 1) / 2);
   return std::max(wanted, earliest);
 }
 

@@ -93,7 +93,7 @@ class SpeakerFeed {
   size_t fit_count_ = 0, fit_next_ = 0;
   double pace_ = kRate / 1000.0;  // samples the card takes per ms of the clock
   bool pace_known_ = false;
-  double fit_base_ = 0;           // samples: the line at the last callback's time
+  double fit_base_ = 0;  // samples: the line at the last callback's time
   double last_now_ = 0;
   int64_t last_start_ = 0;
   double lead_ = kBufferSamples * 2;  // samples

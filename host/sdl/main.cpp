@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "game/common/pacing.h"
 #include "game/main.h"
 #include "host/sdl/options.h"
 #include "host/sdl/recording_file.h"
 #include "host/sdl/sdl_host.h"
-#include "game/common/pacing.h"
 #include "platform/recording.h"
 
 int main(int argc, char** argv) {
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   const int code = RunProgram(host);
   if (!options.play_path.empty()) {
     if (const auto mismatch = pc::PlaybackMismatch()) {
-      std::cerr << program << ": " << options.play_path << ": the game did not go as recorded, at " << *mismatch << '\n';
+      std::cerr << program << ": " << options.play_path << ": the game did not go as recorded, at " << *mismatch
+                << '\n';
     }
   }
   return host.OutputError() != 0 ? host.OutputError() : code;

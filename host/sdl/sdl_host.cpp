@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -176,7 +176,8 @@ void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
   if (s_->output_error != 0) {
     // The run time checks every write of the text screen; the report of a
     // failed one can only go to standard error.
-    std::fprintf(stderr, "Runtime error %03d at 0000:0018.\n%s: the text screen could not be written to standard output: %s\n",
+    std::fprintf(stderr,
+                 "Runtime error %03d at 0000:0018.\n%s: the text screen could not be written to standard output: %s\n",
                  s_->output_error, s_->title.c_str(), std::strerror(s_->output_errno));
   }
   if (!s_->window) return;

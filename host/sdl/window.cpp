@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host.h"
 #include "host/sdl/clock.h"
 #include "host/sdl/window_icon.h"
+#include "platform/host.h"
 #include "platform/palette.h"
 
 namespace host::sdl {
@@ -58,8 +58,8 @@ void* Xlib() {
 // for the window's: a picture placed from that would be shifted and cut off.
 bool XWindowSize(Display* display, ::Window window, int& w, int& h) {
   using GetAttributes = int (*)(Display*, ::Window, XWindowAttributes*);
-  static const auto get = Xlib() == nullptr ? nullptr
-                                            : reinterpret_cast<GetAttributes>(dlsym(Xlib(), "XGetWindowAttributes"));
+  static const auto get =
+      Xlib() == nullptr ? nullptr : reinterpret_cast<GetAttributes>(dlsym(Xlib(), "XGetWindowAttributes"));
   XWindowAttributes attributes{};
   if (display == nullptr || get == nullptr || get(display, window, &attributes) == 0) return false;
   w = attributes.width;
@@ -104,7 +104,6 @@ int WindowScale(int w, int h) {
   while (kScreenWidth * (k + 1) + kFrameWidth <= w && kScreenHeight * (k + 1) + kFrameHeight <= h) ++k;
   return k;
 }
-
 
 // Puts the picture into the window.
 class Presenter {
@@ -375,8 +374,7 @@ void Window::WaitVerticalBlank() {
   std::unique_lock lock(mutex_);
   double now = ClockMs();
   // A display that stops answering is waited for three frames at most.
-  const auto limit = std::chrono::steady_clock::now() +
-                     std::chrono::microseconds(static_cast<int64_t>(3000 * period_));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<int64_t>(3000 * period_));
   if (VsyncNow()) {
     // Wait for a present that begins after this call, so that it shows the
     // picture just published.
@@ -419,9 +417,9 @@ bool Window::Start(const std::string& title) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
-  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-          const_cast<uint32_t*>(kWindowIcon), kWindowIconSize, kWindowIconSize, 32, kWindowIconSize * 4,
-          SDL_PIXELFORMAT_ARGB8888)) {
+  if (SDL_Surface* icon =
+          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(kWindowIcon), kWindowIconSize, kWindowIconSize, 32,
+                                             kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
   }
@@ -448,11 +446,10 @@ bool Window::Start(const std::string& title) {
     SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     SDL_RendererInfo info{};
     SDL_Texture* texture = nullptr;
-    if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
-        (info.flags & SDL_RENDERER_ACCELERATED) && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
-        std::strcmp(info.name, "software") != 0) {
-      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                  kScreenHeight);
+    if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) &&
+        (info.flags & SDL_RENDERER_PRESENTVSYNC) && std::strcmp(info.name, "software") != 0) {
+      texture =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
     }
     if (texture != nullptr) {
       presenter_ = std::make_unique<RendererPresenter>(renderer, texture, x_display, x_window);
@@ -611,21 +608,15 @@ void Window::ToggleFullScreen() {
 
 void Window::Handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      inbox_.Quit("the window was closed", 1);
-      break;
+    case SDL_QUIT: inbox_.Quit("the window was closed", 1); break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          inbox_.Quit("the window was closed", 1);
-          break;
+        case SDL_WINDOWEVENT_CLOSE: inbox_.Quit("the window was closed", 1); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           presenter_->Resized();
           redraw_ = true;
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
-          redraw_ = true;
-          break;
+        case SDL_WINDOWEVENT_EXPOSED: redraw_ = true; break;
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED: {
           std::lock_guard lock(mutex_);
@@ -650,8 +641,7 @@ void Window::Handle(const SDL_Event& event) {
           period_ = RefreshPeriod(mode.refresh_rate);
           break;
         }
-        default:
-          break;
+        default: break;
       }
       break;
     case SDL_KEYDOWN: {
@@ -660,21 +650,14 @@ void Window::Handle(const SDL_Event& event) {
       if (action.kind == KeyAction::ToggleFullScreen) ToggleFullScreen();
       break;
     }
-    case SDL_KEYUP:
-      keys_.KeyUp();
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      inbox_.Click();
-      break;
+    case SDL_KEYUP: keys_.KeyUp(); break;
+    case SDL_MOUSEBUTTONDOWN: inbox_.Click(); break;
     case SDL_TEXTINPUT:
       for (const pc::KeyStroke& key : keys_.Text(event.text.text)) inbox_.Key(key);
       break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      redraw_ = true;
-      break;
-    default:
-      break;
+    case SDL_RENDER_DEVICE_RESET: redraw_ = true; break;
+    default: break;
   }
 }
 

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "host/sdl/audio.h"
-#include "platform/host.h"
 #include "host/sdl/inbox.h"
 #include "host/sdl/keys.h"
+#include "platform/host.h"
 
 namespace host::sdl {
 

@@ -13,6 +13,7 @@ struct NamedKeyValue {
 
 // The key values of the named keys; the keypad gives the same values as the
 // cursor block when Num Lock is off, and digits when it is on.
+// clang-format off
 constexpr NamedKeyValue kNamedKeyValues[] = {
     {" ", pc::NamedKey::Space},         {"Enter", pc::NamedKey::Enter},
     {"Escape", pc::NamedKey::Esc},      {"Tab", pc::NamedKey::Tab},
@@ -29,6 +30,7 @@ constexpr NamedKeyValue kNamedKeyValues[] = {
     {"F9", pc::NamedKey::F9},           {"F10", pc::NamedKey::F10},
     {"F11", pc::NamedKey::F11},         {"F12", pc::NamedKey::F12},
 };
+// clang-format on
 
 std::optional<pc::NamedKey> NamedKeyOf(std::string_view key) {
   for (const NamedKeyValue& k : kNamedKeyValues) {
@@ -55,8 +57,8 @@ bool BrowserShortcut(const std::optional<pc::NamedKey>& named, int mods) {
   if ((mods & kAlt) && named == pc::NamedKey::F4) return true;
   if ((mods & kCtrl) && !(mods & kAltGraph)) {
     if (!named) return true;
-    return named == pc::NamedKey::Tab || named == pc::NamedKey::PgUp ||
-           named == pc::NamedKey::PgDn || named == pc::NamedKey::F4;
+    return named == pc::NamedKey::Tab || named == pc::NamedKey::PgUp || named == pc::NamedKey::PgDn ||
+           named == pc::NamedKey::F4;
   }
   return false;
 }

@@ -162,9 +162,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(const char* key, int mods) {
   switch (action.kind) {
     case host::web::KeyAction::Browser: return 0;
     case host::web::KeyAction::Ignored: return 1;
-    case host::web::KeyAction::Key:
-      pc::PressKey(action.key);
-      return 2 | action.key.ch << 8 | action.key.scan << 16;
+    case host::web::KeyAction::Key: pc::PressKey(action.key); return 2 | action.key.ch << 8 | action.key.scan << 16;
     case host::web::KeyAction::ToggleFullScreen: return 3;
   }
   return 1;

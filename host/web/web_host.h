@@ -41,14 +41,14 @@ class WebHost : public Host {
   // The speaker's sound up to clock time `ms` to the page.
   void RenderSound(double ms);
 
-  bool picture_shown_ = false;       // false: the text screen (or nothing yet)
+  bool picture_shown_ = false;  // false: the text screen (or nothing yet)
   uint8_t shown_background_ = 0;
   std::vector<uint8_t> text_shown_;  // the text screen's pixel values last shown
   std::vector<uint8_t> rgba_;        // the canvas's colours, R G B A a pixel
   // Made with the host: its step table takes milliseconds to build, which
   // must not fall between the first tone's start and its wait.
   pc::SpeakerSynth synth_;
-  double pitch_ = 0;          // the speaker now
+  double pitch_ = 0;  // the speaker now
   std::vector<int16_t> samples_;
 };
 

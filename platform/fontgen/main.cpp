@@ -42,13 +42,12 @@ Glyph Drawn(char32_t cp, std::size_t height) {
     case 0x25C4:  // black left-pointing pointer
       if (height != 8) return {};
       return {0x02, 0x0E, 0x3E, 0xFE, 0x3E, 0x0E, 0x02, 0x00};
-    default:
-      return {};
+    default: return {};
   }
 }
 
 struct Built {
-  std::vector<Glyph> glyphs;  // 256
+  std::vector<Glyph> glyphs;   // 256
   std::string drawn, doubled;  // the bytes filled in, for the generated file's comment
 };
 
@@ -58,8 +57,7 @@ std::string Hex(std::size_t b) {
   return s;
 }
 
-Built Build(const fontgen::PsfFont& font, int height, const std::vector<Glyph>* smaller,
-            const std::string& name) {
+Built Build(const fontgen::PsfFont& font, int height, const std::vector<Glyph>* smaller, const std::string& name) {
   if (font.width != 8 || font.height != height) {
     throw std::runtime_error(name + ": expected an 8x" + std::to_string(height) + " font, found " +
                              std::to_string(font.width) + "x" + std::to_string(font.height));
@@ -102,7 +100,8 @@ void WriteTable(std::ostream& out, const char* name, const Built& font, std::siz
 std::string Filled(const char* name, const Built& font) {
   std::string s;
   if (!font.drawn.empty()) s += "// " + std::string(name) + " drawn by fontgen:" + font.drawn + "\n";
-  if (!font.doubled.empty()) s += "// " + std::string(name) + " from the 8x8 glyph, rows doubled:" + font.doubled + "\n";
+  if (!font.doubled.empty())
+    s += "// " + std::string(name) + " from the 8x8 glyph, rows doubled:" + font.doubled + "\n";
   return s;
 }
 
@@ -119,8 +118,8 @@ int main(int argc, char** argv) {
     const Built font16 = Build(fontgen::ReadPsf(path16), 16, &font8.glyphs, path16);
 
     std::ostringstream text;
-    text << "// Generated at build time by fontgen from " << std::filesystem::path(path8).filename().string()
-         << " and " << std::filesystem::path(path16).filename().string() << ". Do not edit.\n"
+    text << "// Generated at build time by fontgen from " << std::filesystem::path(path8).filename().string() << " and "
+         << std::filesystem::path(path16).filename().string() << ". Do not edit.\n"
          << "// Byte 0 is blank in both fonts.\n"
          << Filled("kFont8x8", font8) << Filled("kFont8x16", font16) << "#include \"platform/fonts.h\"\n\n"
          << "namespace pc {\n\n";

@@ -91,8 +91,8 @@ PsfFont ParsePsf(const std::vector<uint8_t>& b) {
     glyph_bytes = Le32(b, 20);
     const uint32_t height = Le32(b, 24);
     const uint32_t width = Le32(b, 28);
-    if (header_size < 32 || count == 0 || count > 65536 || height == 0 || height > 64 || width == 0 ||
-        width > 64 || glyph_bytes != height * ((width + 7) / 8)) {
+    if (header_size < 32 || count == 0 || count > 65536 || height == 0 || height > 64 || width == 0 || width > 64 ||
+        glyph_bytes != height * ((width + 7) / 8)) {
       Bad("header values out of range");
     }
     font.glyph_count = static_cast<int>(count);

@@ -13,8 +13,8 @@ struct PsfFont {
   int height = 0;
   int bytes_per_row = 0;
   int glyph_count = 0;
-  std::vector<uint8_t> bitmaps;       // glyph_count glyphs of height rows of bytes_per_row bytes
-  std::map<char32_t, int> glyph_of;   // single code point -> glyph index
+  std::vector<uint8_t> bitmaps;      // glyph_count glyphs of height rows of bytes_per_row bytes
+  std::map<char32_t, int> glyph_of;  // single code point -> glyph index
 
   // Row `row` of glyph `glyph`, the leftmost pixel in bit 7 of the first byte.
   const uint8_t* Row(int glyph, int row) const {

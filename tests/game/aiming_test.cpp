@@ -67,10 +67,8 @@ TEST_P(StatusRow, StandsInItsColumns) {
 // A wind of -100 or less takes four columns; the arrow then stands one column
 // further right so that its head does not cover the last digit.
 INSTANTIATE_TEST_SUITE_P(Winds, StatusRow,
-                         testing::Values(WindRow{-5, "wiatr: -5#<──────────#"},
-                                         WindRow{0, "wiatr: 0##──────────>#"},
-                                         WindRow{199, "wiatr: 199──────────>#"},
-                                         WindRow{-99, "wiatr: -99<──────────#"},
+                         testing::Values(WindRow{-5, "wiatr: -5#<──────────#"}, WindRow{0, "wiatr: 0##──────────>#"},
+                                         WindRow{199, "wiatr: 199──────────>#"}, WindRow{-99, "wiatr: -99<──────────#"},
                                          WindRow{-100, "wiatr: -100<──────────"},
                                          WindRow{-200, "wiatr: -200<──────────"}));
 
@@ -116,26 +114,30 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"CapitalsDoNothing", "HPKMIQhpkmiq<enter><esc>", 40, 500, {}},
                     KeyCase{"OtherExtendedKeysDoNothing", "<home><end><f1><del>", 40, 500, {}},
                     // Up at 90 asks for 91 (819 Hz); the next pass brings it back to 90.
-                    KeyCase{"UpAt90", Repeat("<up>", 51), 90, 500, [] {
+                    KeyCase{"UpAt90", Repeat("<up>", 51), 90, 500,
+                            [] {
                               std::vector<std::string> b;
                               for (int a = 41; a <= 91; ++a) b.push_back("Sound " + std::to_string(9 * a));
                               return b;
                             }()},
                     // Down at 0 asks for -1: 9 x -1 in 16 bits, far above hearing.
-                    KeyCase{"DownAt0", Repeat("<down>", 41), 0, 500, [] {
+                    KeyCase{"DownAt0", Repeat("<down>", 41), 0, 500,
+                            [] {
                               std::vector<std::string> b;
                               for (int a = 39; a >= 0; --a) b.push_back("Sound " + std::to_string(9 * a));
                               b.push_back("Sound 65527");
                               return b;
                             }()},
-                    KeyCase{"PgUpAt990", Repeat("<pgup>", 16) + Repeat("<right>", 10) + "<pgup>", 40, 1000, [] {
+                    KeyCase{"PgUpAt990", Repeat("<pgup>", 16) + Repeat("<right>", 10) + "<pgup>", 40, 1000,
+                            [] {
                               std::vector<std::string> b;
                               for (int p = 530; p <= 980; p += 30) b.push_back("Sound " + std::to_string(p));
                               for (int p = 981; p <= 990; ++p) b.push_back("Sound " + std::to_string(p));
                               b.push_back("Sound 1020");
                               return b;
                             }()},
-                    KeyCase{"PgDnAt20", Repeat("<pgdn>", 16) + "<pgdn>", 40, 0, [] {
+                    KeyCase{"PgDnAt20", Repeat("<pgdn>", 16) + "<pgdn>", 40, 0,
+                            [] {
                               std::vector<std::string> b;
                               for (int p = 470; p >= 20; p -= 30) b.push_back("Sound " + std::to_string(p));
                               b.push_back("Sound 65526");
@@ -218,7 +220,8 @@ TEST(Barrels, StandOnTheirPivots) {
   DrawPlayerBarrel(0);
   duel::Pixels bare = duel::Snapshot();
   for (int y = 440; y <= 465; ++y) {
-    for (int x = 95; x <= 120; ++x) ASSERT_EQ(duel::At(bare, x, y), y >= 464 && x >= 100 && x <= 114 ? 2 : 0) << x << "," << y;
+    for (int x = 95; x <= 120; ++x)
+      ASSERT_EQ(duel::At(bare, x, y), y >= 464 && x >= 100 && x <= 114 ? 2 : 0) << x << "," << y;
     for (int x = 440; x <= 470; ++x) ASSERT_EQ(duel::At(bare, x, y), y >= 464 && x <= 464 && x >= 450 ? 4 : 0);
   }
 
@@ -231,8 +234,7 @@ TEST(Barrels, StandOnTheirPivots) {
 
 // The computer's aim, shown after the player's shot.
 struct EnemyAim {
-  EnemyAim(int16_t angle, int16_t power, int16_t shown_angle = 0, int16_t shown_power = 0)
-      : a("<space>", -40) {
+  EnemyAim(int16_t angle, int16_t power, int16_t shown_angle = 0, int16_t shown_power = 0) : a("<space>", -40) {
     Angle = angle;
     Power = power;
     EnemyShownAngle = shown_angle;
@@ -251,11 +253,11 @@ struct EnemyAim {
 
 TEST(AnimateEnemyAim, AtItsStartingAimStepsUpAndBack) {
   EnemyAim e(45, 500);
-  EXPECT_EQ(duel::Mismatch(duel::Only(e.calls, {"Sound", "Delay", "NoSound"}),
-                           {"Delay 10", "Sound 414", "Delay 20", "NoSound", "Delay 10", "Sound 405", "Delay 20",
-                            "NoSound", "Delay 2", "Sound 501", "Delay 20", "NoSound", "Delay 2", "Sound 500",
-                            "Delay 20", "NoSound"}),
-            "");
+  EXPECT_EQ(
+      duel::Mismatch(duel::Only(e.calls, {"Sound", "Delay", "NoSound"}),
+                     {"Delay 10", "Sound 414", "Delay 20", "NoSound", "Delay 10", "Sound 405", "Delay 20", "NoSound",
+                      "Delay 2", "Sound 501", "Delay 20", "NoSound", "Delay 2", "Sound 500", "Delay 20", "NoSound"}),
+      "");
   EXPECT_EQ(e.elapsed, 2 * 30 + 2 * 22);
   EXPECT_EQ(EnemyShownAngle, 45);
   EXPECT_EQ(EnemyShownPower, 500);

@@ -45,13 +45,11 @@ TEST_P(WorkedPositions, ComeOutAsComputedByHand) {
   EXPECT_NEAR(DriftSpeed, 500 * std::cos(std::numbers::pi / 4) / 40 + (w.player_shell ? 0.5 : -0.5), 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WorkedPositions,
-                         testing::Values(Worked{true, 1, 115.3388, 455.3612, 115, 455},
-                                         Worked{true, 2, 124.6777, 447.1223, 125, 447},
-                                         Worked{true, 10, 199.3883, 395.6117, 199, 396},
-                                         Worked{false, 1, 394.6612, 455.3612, 395, 455},
-                                         Worked{false, 2, 386.3223, 447.1223, 386, 447},
-                                         Worked{false, 10, 319.6117, 395.6117, 320, 396}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkedPositions,
+    testing::Values(Worked{true, 1, 115.3388, 455.3612, 115, 455}, Worked{true, 2, 124.6777, 447.1223, 125, 447},
+                    Worked{true, 10, 199.3883, 395.6117, 199, 396}, Worked{false, 1, 394.6612, 455.3612, 395, 455},
+                    Worked{false, 2, 386.3223, 447.1223, 386, 447}, Worked{false, 10, 319.6117, 395.6117, 320, 396}));
 
 TEST(Ballistics, AtStepZeroTheShellStandsAtItsLaunchPoint) {
   ResetGlobals();
@@ -162,10 +160,10 @@ TEST_P(BarrelTipValues, AreTheTellingOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BarrelTipValues,
-                         testing::Values(Tip{-1, 15, 0}, Tip{0, 15, 0}, Tip{1, 15, 0}, Tip{2, 15, 1},
-                                         Tip{15, 14, 4}, Tip{29, 13, 7}, Tip{31, 13, 8}, Tip{45, 11, 11},
-                                         Tip{59, 8, 13}, Tip{61, 7, 13}, Tip{75, 4, 14}, Tip{89, 0, 15},
-                                         Tip{90, 0, 15}, Tip{91, 0, 15}));
+                         testing::Values(Tip{-1, 15, 0}, Tip{0, 15, 0}, Tip{1, 15, 0}, Tip{2, 15, 1}, Tip{15, 14, 4},
+                                         Tip{29, 13, 7}, Tip{31, 13, 8}, Tip{45, 11, 11}, Tip{59, 8, 13},
+                                         Tip{61, 7, 13}, Tip{75, 4, 14}, Tip{89, 0, 15}, Tip{90, 0, 15},
+                                         Tip{91, 0, 15}));
 
 // At 30 and 60 degrees one offset is 7.5 up to the last bits: either rounding
 // gives a tip that a neighbouring angle has too.

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "game/common/globals.h"
+#include "game/screens/battlefield.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/system.h"
-#include "game/screens/battlefield.h"
 #include "tests/game/duel_support.h"
 
 namespace {
@@ -165,11 +165,11 @@ TEST(Battlefield, IsDrawnInItsOrder) {
     }
     got.push_back(brief);
   }
-  EXPECT_EQ(duel::Mismatch(got, {"SetColor 15", "ClearDevice", "SetBkColor", "SetFillStyle 14", "Circle 40,40",
-                                 "FloodFill 40,40", "SetColor 2", "Line 0,475,640,475", "SetColor 15",
-                                 duel::Put(kPlayerX, 464, 15, 10, 0), duel::Put(kEnemyX, 464, 15, 10, 0),
-                                 "Line 0,16,640,16", "SetFillStyle 7", "FloodFill 20,4", "SetFillStyle 15",
-                                 "SetColor 2", "SetWriteMode 1", "Line 130,464,141,453"}),
+  EXPECT_EQ(duel::Mismatch(
+                got, {"SetColor 15", "ClearDevice", "SetBkColor", "SetFillStyle 14", "Circle 40,40", "FloodFill 40,40",
+                      "SetColor 2", "Line 0,475,640,475", "SetColor 15", duel::Put(kPlayerX, 464, 15, 10, 0),
+                      duel::Put(kEnemyX, 464, 15, 10, 0), "Line 0,16,640,16", "SetFillStyle 7", "FloodFill 20,4",
+                      "SetFillStyle 15", "SetColor 2", "SetWriteMode 1", "Line 130,464,141,453"}),
             "");
 }
 

@@ -14,12 +14,12 @@
 
 #include "game/combat/ballistics.h"
 #include "game/common/globals.h"
+#include "game/screens/battlefield.h"
+#include "game/screens/sprites.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/fonts.h"
 #include "platform/graph.h"
-#include "game/screens/battlefield.h"
-#include "game/screens/sprites.h"
 #include "tests/game/testing.h"
 
 namespace duel {
@@ -211,8 +211,8 @@ inline std::vector<Pos> ModelPath(bool player_shell, int steps) {
 }
 
 inline std::string Put(int x, int y, int w, int h, int mode) {
-  return "PutImage " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
-         std::to_string(h) + " " + std::to_string(mode);
+  return "PutImage " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h) +
+         " " + std::to_string(mode);
 }
 
 inline void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
@@ -225,8 +225,9 @@ inline const std::vector<std::string>& BlastSoundCalls() {
 }
 
 inline const std::vector<std::string>& HitSoundCalls() {
-  static const std::vector<std::string> calls = {"Sound 900", "Delay 70", "NoSound", "Sound 900", "Delay 50", "NoSound",
-                                                 "Sound 800", "Delay 68", "NoSound", "Sound 740", "Delay 20", "NoSound"};
+  static const std::vector<std::string> calls = {"Sound 900", "Delay 70",  "NoSound",   "Sound 900",
+                                                 "Delay 50",  "NoSound",   "Sound 800", "Delay 68",
+                                                 "NoSound",   "Sound 740", "Delay 20",  "NoSound"};
   return calls;
 }
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "game/common/pacing.h"
+#include "game/screens/title.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
-#include "game/common/pacing.h"
-#include "game/screens/title.h"
 #include "tests/game/testing.h"
 
 namespace {
@@ -20,6 +20,7 @@ using testing_support::Machine;
 // shadow, which falls one column right and one row down).
 const std::string kShade = "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒";
 const std::string kBlank(80, ' ');
+// clang-format off
 const std::vector<std::string> kRows = {
     kShade, kShade, kShade, kShade, kShade, kShade, kShade, kShade, kShade,
     "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒┌─────────────────────────────────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
@@ -31,7 +32,9 @@ const std::vector<std::string> kRows = {
     kShade, kShade, kShade, kShade, kShade, kShade, kShade, kShade, kShade, kShade,
     kBlank,
 };
+// clang-format on
 const std::string kPlain(80, '.');
+// clang-format off
 const std::vector<std::string> kColours = {
     kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain,
     "...................###########################################..................",
@@ -42,6 +45,7 @@ const std::vector<std::string> kColours = {
     "....................###########################################.................",
     kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain, kPlain,
 };
+// clang-format on
 
 // Row `row` (from 1) of the text screen, as UTF-8, and its colours as above.
 std::string Row(const host::TextScreen& screen, int row) {

@@ -8,13 +8,13 @@
 #include "game/combat/aiming.h"
 #include "game/combat/ballistics.h"
 #include "game/combat/flight.h"
-#include "game/play.h"
 #include "game/common/globals.h"
+#include "game/common/pacing.h"
+#include "game/play.h"
+#include "game/sounds/sounds.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
-#include "game/common/pacing.h"
-#include "game/sounds/sounds.h"
 #include "tests/game/duel_support.h"
 
 namespace {
@@ -27,13 +27,13 @@ struct FlightCase {
   const char* name;
   bool player_shell;
   int16_t player_x, enemy_x, angle, power, wind;
-  int steps;         // the flight's length
-  int passes_step;   // a step the shell shows and flies on from (0: none)
+  int steps;        // the flight's length
+  int passes_step;  // a step the shell shows and flies on from (0: none)
   Pos passes;
-  Pos last;          // where the last step shows the shell
-  bool ground;       // bursts on the ground there
-  int edges;         // edge blasts there
-  bool hit;          // hits the other side's cannon there
+  Pos last;     // where the last step shows the shell
+  bool ground;  // bursts on the ground there
+  int edges;    // edge blasts there
+  bool hit;     // hits the other side's cannon there
 };
 
 void PrintTo(const FlightCase& c, std::ostream* os) { *os << c.name; }
@@ -112,6 +112,7 @@ TEST_P(Flights, BurstAndHitWhereAndHowTheModelSays) {
 
 // Cannons at 100 and 350 unless the case needs them elsewhere; the boxes'
 // cases set the struck cannon so that a chosen step lands on a box edge.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Bounds, Flights,
     testing::Values(
@@ -155,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         FlightCase{"Row475InsideTheColumnsMisses", false, 45, 500, 45, 530, 0, 48, 47, {63, 465}, {53, 475}, true,
                    0, false}));
+// clang-format on
 
 TEST(Flight, ShowsTheWorkedPositionsRounded) {
   for (const bool player_shell : {true, false}) {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/crt.h"
 #include "game/common/pacing.h"
+#include "platform/crt.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
 

@@ -10,11 +10,11 @@
 
 #include "game/common/globals.h"
 #include "game/play.h"
+#include "game/screens/sprites.h"
 #include "platform/cp852.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/system.h"
-#include "game/screens/sprites.h"
 #include "tests/game/player.h"
 #include "tests/game/testing.h"
 #include "tests/support/files.h"
@@ -136,11 +136,10 @@ TEST(Game, DifficultyScreenShowsItsChoicesAndBeepsTheChosenLevel) {
     test_support::TempWorkDir dir;
     const Game g = PlayGameWith(Plan().Keys("s").Snapshot("difficulty").Keys(key).Snapshot("aim"));
     EXPECT_EQ(g.exit_code, 125);
-    EXPECT_EQ(PixelsApart(g.snaps.at("difficulty").picture,
-                          WhiteOnRed({{42, 10, 3, "Wybierz poziom trudności"},
-                                      {220, 180, 2, "ł(A)twy"},
-                                      {220, 200, 2, "ś(R)edni"},
-                                      {220, 220, 2, "(T)rudny"}})),
+    EXPECT_EQ(PixelsApart(g.snaps.at("difficulty").picture, WhiteOnRed({{42, 10, 3, "Wybierz poziom trudności"},
+                                                                        {220, 180, 2, "ł(A)twy"},
+                                                                        {220, 200, 2, "ś(R)edni"},
+                                                                        {220, 220, 2, "(T)rudny"}})),
               0);
     // The first tone after the choice is its beep.
     const auto tones = player::Tones(g.speaker, g.snaps.at("difficulty").t);
@@ -174,9 +173,9 @@ TEST(Game, AWonExchangeSkipsTheComputersShotButNotItsBeep) {
   std::vector<player::Tone> sounding;
   for (const auto& t : player::Tones(g.speaker, 0, g.snaps.at("second").t))
     if (t.hz != 0) sounding.push_back(t);
-  const std::vector<std::pair<double, double>> expected = {
-      {player::Pitch(900), 70}, {player::Pitch(900), 50}, {player::Pitch(800), 68},
-      {player::Pitch(740), 20}, {player::Pitch(900), 20}, {player::Pitch(600), 20}};
+  const std::vector<std::pair<double, double>> expected = {{player::Pitch(900), 70}, {player::Pitch(900), 50},
+                                                           {player::Pitch(800), 68}, {player::Pitch(740), 20},
+                                                           {player::Pitch(900), 20}, {player::Pitch(600), 20}};
   ASSERT_GE(sounding.size(), expected.size());
   std::vector<std::pair<double, double>> last;
   for (size_t i = sounding.size() - expected.size(); i < sounding.size(); ++i)
@@ -206,7 +205,8 @@ TEST(Game, AHitOnThePlayerInTheFirstExchangeLosesAtOnceAndStoresNothing) {
   test_support::TempWorkDir dir;
   const Plan plan = Plan().Keys("sa").Miss().Snapshot("key wait").Keys("x").Snapshot("menu").Keys("k");
   // Seeds are searched from one known to lose, in case the random generator changes.
-  const uint32_t seed = player::FindSeed(plan, [](const Game& g) { return g.exit_code == 0 && g.aims.size() == 1; }, 48);
+  const uint32_t seed = player::FindSeed(
+      plan, [](const Game& g) { return g.exit_code == 0 && g.aims.size() == 1; }, 48);
   const Game g = PlayGameWith(plan, seed);
   ASSERT_EQ(g.exit_code, 0);
   ASSERT_EQ(g.aims.size(), 1u) << "no second exchange";
@@ -285,18 +285,17 @@ TEST(Game, Round19And20EndWithTheirScreensAndMStoresTheScore) {
     EXPECT_EQ(g.aims[i].exchange, static_cast<int>(i % 2 + 1));
     EXPECT_EQ(g.aims[i].score, static_cast<int>(i));
   }
-  EXPECT_EQ(PixelsApart(g.snaps.at("end of round 19").picture,
-                        WhiteOnRed({{213, 20, 3, "tura nr. 19"},
-                                    {71, 110, 2, "Zdobyłeś w tej grze 38 punktów"},
-                                    {220, 180, 2, "(N)astępna tura"},
-                                    {220, 200, 2, "(K)oniec gry"},
-                                    {220, 220, 2, "(W)yjdz do DOSU"}})),
-            0);
-  EXPECT_EQ(PixelsApart(g.snaps.at("end of round 20").picture,
-                        WhiteOnRed({{163, 43, 3, "KONIEC GRY!!!"},
-                                    {71, 110, 2, "Zdobyłeś w grze 40 punktów"},
-                                    {220, 200, 2, "(M)enu"},
-                                    {220, 224, 2, "(K)oniec"}})),
+  EXPECT_EQ(
+      PixelsApart(g.snaps.at("end of round 19").picture, WhiteOnRed({{213, 20, 3, "tura nr. 19"},
+                                                                     {71, 110, 2, "Zdobyłeś w tej grze 38 punktów"},
+                                                                     {220, 180, 2, "(N)astępna tura"},
+                                                                     {220, 200, 2, "(K)oniec gry"},
+                                                                     {220, 220, 2, "(W)yjdz do DOSU"}})),
+      0);
+  EXPECT_EQ(PixelsApart(g.snaps.at("end of round 20").picture, WhiteOnRed({{163, 43, 3, "KONIEC GRY!!!"},
+                                                                           {71, 110, 2, "Zdobyłeś w grze 40 punktów"},
+                                                                           {220, 200, 2, "(M)enu"},
+                                                                           {220, 224, 2, "(K)oniec"}})),
             0);
   // The fanfare plays while the title is the only text on the screen.
   const size_t title = FindText(g.trace, "KONIEC GRY!!!");
@@ -384,7 +383,8 @@ TEST(Game, AnExtendedKeyEndingAnExchangeLeavesItsSecondCodeForTheNextRead) {
   // shot at once, at 40 degrees and 500. Alt+F7 ends the second exchange: its
   // 110 is the "n" of the round-end screen.
   const Plan plan = Plan().Keys("sa").Miss().Key(kAltD).Key(kAltF7).Snapshot("round 2").Miss().Keys("x");
-  const uint32_t seed = player::FindSeed(plan, [](const Game& g) { return g.aims.size() == 2; }, 1);
+  const uint32_t seed = player::FindSeed(
+      plan, [](const Game& g) { return g.aims.size() == 2; }, 1);
   const Game g = PlayGameWith(plan, seed);
   ASSERT_EQ(g.aims.size(), 2u);
   EXPECT_EQ(g.aims[0].round, 1);

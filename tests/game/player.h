@@ -49,17 +49,17 @@ inline bool ShotHits(int player_x, int enemy_x, int wind, int angle, int power, 
 }
 
 struct AimTaken {
-  int round, exchange;       // RoundNo and ExchangeNo when the program asked
+  int round, exchange;  // RoundNo and ExchangeNo when the program asked
   int player_x, enemy_x, wind;
-  int angle, power;          // the aim fired
-  bool hit;                  // the shot destroys the computer's cannon
-  int score;                 // Score before the shot
+  int angle, power;  // the aim fired
+  bool hit;          // the shot destroys the computer's cannon
+  int score;         // Score before the shot
 };
 
 struct Snap {
   host::Picture picture;
-  size_t trace_at;   // trace calls made before it
-  double t;          // machine time
+  size_t trace_at;  // trace calls made before it
+  double t;         // machine time
 };
 
 // What the program is given, in order. Keys are plain characters or
@@ -100,8 +100,8 @@ class Plan {
   std::vector<Step> steps_;
 };
 
-inline constexpr pc::KeyStroke kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77}, kPgUp{0, 73},
-    kPgDn{0, 81}, kSpace{' ', 57};
+inline constexpr pc::KeyStroke kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77}, kPgUp{0, 73}, kPgDn{0, 81},
+    kSpace{' ', 57};
 
 // The aims to try for a hit, fewest keys first: from 40 degrees and 500.
 inline const std::vector<std::pair<int, int>>& AimsByKeys() {
@@ -132,8 +132,7 @@ inline std::vector<pc::KeyStroke> AimKeys(int angle, int power) {
 
 class Player : public host::HeadlessHost {
  public:
-  Player(const host::HeadlessOptions& options, const Plan& plan)
-      : host::HeadlessHost(options), steps_(plan.Steps()) {}
+  Player(const host::HeadlessOptions& options, const Plan& plan) : host::HeadlessHost(options), steps_(plan.Steps()) {}
 
   void PollKeys() override {
     if (!Feed()) host::HeadlessHost::PollKeys();
@@ -237,8 +236,7 @@ inline uint32_t FindSeed(const Plan& plan, const std::function<bool(const Game&)
 struct Tone {
   double hz, ms, t;
 };
-inline std::vector<Tone> Tones(const std::vector<host::SpeakerChange>& changes, double from = 0,
-                               double to = 1e300) {
+inline std::vector<Tone> Tones(const std::vector<host::SpeakerChange>& changes, double from = 0, double to = 1e300) {
   std::vector<Tone> tones;
   for (size_t i = 0; i + 1 < changes.size(); ++i) {
     if (changes[i].t < from || changes[i].t >= to) continue;

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/common/pacing.h"
 #include "game/main.h"
 #include "host/headless/headless.h"
-#include "game/common/pacing.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ host::HeadlessOptions Options(const std::string& keys, uint32_t seed) {
 // Plays a game with keys at key reads from `keys` and typed ones from
 // `schedule`, recording it; gives the run and the recording's text.
 std::pair<GameRun, std::string> Record(const std::string& keys, std::vector<std::pair<double, KeyStroke>> schedule,
-                                   uint32_t seed = 7) {
+                                       uint32_t seed = 7) {
   std::string text;
   pc::RecordRun(kEditionName, [&text](const std::string& line) { text += line; });
   TypingHost h(Options(keys, seed), std::move(schedule));
@@ -171,7 +171,8 @@ TEST(Recording, KeyWaitsAreTheReadsThatGetKeys) {
   PlayBack(text, &waits);
   std::vector<uint64_t> reads;
   for (const RecordedEvent& event : pc::ParseRecording(text, kEditionName).events) {
-    if (event.look_kind == LookKind::KeyWait && (reads.empty() || reads.back() != event.look)) reads.push_back(event.look);
+    if (event.look_kind == LookKind::KeyWait && (reads.empty() || reads.back() != event.look))
+      reads.push_back(event.look);
   }
   EXPECT_EQ(waits, reads);
   EXPECT_GE(waits.size(), 10u);
@@ -221,13 +222,14 @@ TEST(RecordingFormat, LinesSayLookKindTimeAndKey) {
 }
 
 TEST(RecordingFormat, ReadsWhatItWrites) {
-  const std::string text = "PELTRAVONIX recording 1\nedition 1.01\n"
-                           "seed 4294967295\n"
-                           "key 1 wait 10.500 115 31\n"
-                           "drop 1 wait 10.500 0 72\n"
-                           "quit 9 poll 99.000\n"
-                           "key 9 poll 99.000 255 255\n"
-                           "key 10 del";  // the start of a line whose write was cut short
+  const std::string text =
+      "PELTRAVONIX recording 1\nedition 1.01\n"
+      "seed 4294967295\n"
+      "key 1 wait 10.500 115 31\n"
+      "drop 1 wait 10.500 0 72\n"
+      "quit 9 poll 99.000\n"
+      "key 9 poll 99.000 255 255\n"
+      "key 10 del";  // the start of a line whose write was cut short
   const pc::Recording r = pc::ParseRecording(text, "1.01");
   EXPECT_EQ(r.edition, "1.01");
   EXPECT_EQ(r.seed, 4294967295u);

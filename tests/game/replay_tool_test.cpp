@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/recording.h"
 #include "game/common/pacing.h"
+#include "platform/recording.h"
 #include "tests/game/testing.h"
 #include "tests/support/files.h"
 
@@ -80,11 +80,12 @@ TEST_P(Refused, WithStatus64AndAMessageBeforeAnythingRuns) {
 INSTANTIATE_TEST_SUITE_P(
     ReplayTool, Refused,
     testing::Values(std::vector<std::string>{"--keys", "s<foo>"}, std::vector<std::string>{"--keys", "ab<"},
-                    std::vector<std::string>{"--keys", "<wait:soon>"}, std::vector<std::string>{"--keys", "<shot:../x>"},
-                    std::vector<std::string>{"--keys", "€"}, std::vector<std::string>{"--keys"},
-                    std::vector<std::string>{"--limit", "soon"}, std::vector<std::string>{"--limit", "-1"},
-                    std::vector<std::string>{"--seed", "x"}, std::vector<std::string>{"--seed", "-3"},
-                    std::vector<std::string>{"--seed", "99999999999"}, std::vector<std::string>{"--seed", ""},
+                    std::vector<std::string>{"--keys", "<wait:soon>"},
+                    std::vector<std::string>{"--keys", "<shot:../x>"}, std::vector<std::string>{"--keys", "€"},
+                    std::vector<std::string>{"--keys"}, std::vector<std::string>{"--limit", "soon"},
+                    std::vector<std::string>{"--limit", "-1"}, std::vector<std::string>{"--seed", "x"},
+                    std::vector<std::string>{"--seed", "-3"}, std::vector<std::string>{"--seed", "99999999999"},
+                    std::vector<std::string>{"--seed", ""},
                     std::vector<std::string>{"--keys", "x<shot:" + std::string(247, 'a') + ">"},
                     std::vector<std::string>{"--shots", "no-such-folder"}, std::vector<std::string>{"--bogus"},
                     std::vector<std::string>{"stray"}, std::vector<std::string>{"--no-display=maybe"}));
@@ -92,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReplayTool, MessageSaysWhatIsWrong) {
   TempDir dir;
   const ToolRun run = Replay(dir.path(), {"--keys", "s<alt-enter>"});
-  EXPECT_NE(run.err.find("key script, at character 2: <alt-enter> gives no keystroke"), std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find("key script, at character 2: <alt-enter> gives no keystroke"), std::string::npos) << run.err;
 }
 
 TEST(ReplayTool, UncreatableOutputFileIsRefusedBeforeTheRun) {
@@ -158,8 +158,8 @@ class SameAsInProcess : public testing::TestWithParam<SameCase> {};
 TEST_P(SameAsInProcess, OutputAndExitStatus) {
   const SameCase c = GetParam();
   TempDir dir;
-  std::vector<std::string> args = {"--keys", c.keys, "--seed", std::to_string(c.seed), "--limit",
-                                   std::to_string(c.limit_ms)};
+  std::vector<std::string> args = {
+      "--keys", c.keys, "--seed", std::to_string(c.seed), "--limit", std::to_string(c.limit_ms)};
   if (c.no_display) args.push_back("--no-display");
   const ToolRun tool = Replay(dir.path(), args);
 
@@ -315,7 +315,6 @@ std::string Recorded(const std::string& keys, uint32_t seed) {
   testing_support::RunGame(keys, seed);
   return text;
 }
-
 
 TEST(ReplayTool, PlaysARecordingAsTheGameRanIt) {
   TempDir dir;

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "game/common/globals.h"
+#include "game/scores/scores.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/system.h"
 #include "platform/textfile.h"
-#include "game/scores/scores.h"
 #include "tests/game/player.h"
 #include "tests/game/testing.h"
 #include "tests/support/files.h"
@@ -97,6 +97,7 @@ TEST_P(ScoreTable, ShowsTheTenHighestValuesOfTheFile) {
 
 std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, ScoreTable,
     testing::Values(
@@ -123,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Repeat("0", 100) + "$10\r\n" + Repeat("-2", 148) + "7\r\n" + Repeat("0", 50) + "-32768\r\n" +
                       "32767\r\n",
                   {32767, 16, 7}}),
+    // clang-format on
     [](const testing::TestParamInfo<TableCase>& test) {
       std::string name;
       for (char c : std::string(test.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -134,6 +136,7 @@ TEST(ScoreTextValue, FollowsTheConversionRule) {
     std::string text;
     int16_t value;
   };
+  // clang-format off
   const Case cases[] = {
       {"7", 7}, {" 7", 7}, {"   -12", -12}, {"+7", 7}, {"-7", -7}, {"007", 7}, {"$1F", 31}, {"$1f", 31},
       {"-$1F", -31}, {"+$a", 10}, {"70000", 4464}, {"65535", -1}, {"32768", -32768}, {"-32768", -32768},
@@ -143,6 +146,7 @@ TEST(ScoreTextValue, FollowsTheConversionRule) {
       {"\t7", 0}, {"+-7", 0}, {"- 7", 0}, {"0x1F", 0}, {"$1G", 0}, {"1F", 0}, {"$ 1", 0}, {"7\n", 0},
       {std::string("7\0", 2), 0}, {"\xb5" "7", 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ScoreTextValue(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -232,15 +236,17 @@ std::string Junk(int n) { return std::string(static_cast<size_t>(n), 'j'); }
 INSTANTIATE_TEST_SUITE_P(
     Files, AppendedScore,
     testing::Values(
-        AppendCase{"missing file created", false, "", "9\r\n", {9}},
-        AppendCase{"empty file", true, "", "9\r\n", {9}},
+        AppendCase{"missing file created", false, "", "9\r\n", {9}}, AppendCase{"empty file", true, "", "9\r\n", {9}},
         AppendCase{"after a line", true, "5\r\n", "5\r\n9\r\n", {9, 5}},
         AppendCase{"last line without a line end", true, "12", "12\r\n9\r\n", {12, 9}},
         AppendCase{"last line ended by CR alone", true, "5\r", "5\r9\r\n", {9, 5}},
         AppendCase{"Ctrl-Z in the last 128 bytes cuts the file", true, "5\r\n\x1a" + Junk(100), "5\r\n9\r\n", {9, 5}},
         AppendCase{"Ctrl-Z right behind a score", true, "5\r\n12\x1a", "5\r\n12\r\n9\r\n", {12, 9, 5}},
-        AppendCase{"Ctrl-Z further back stays, the line is never read", true, "5\r\n\x1a" + Junk(200),
-                   "5\r\n\x1a" + Junk(200) + "\r\n9\r\n", {5}}),
+        AppendCase{"Ctrl-Z further back stays, the line is never read",
+                   true,
+                   "5\r\n\x1a" + Junk(200),
+                   "5\r\n\x1a" + Junk(200) + "\r\n9\r\n",
+                   {5}}),
     [](const testing::TestParamInfo<AppendCase>& test) {
       std::string name;
       for (char c : std::string(test.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -291,9 +297,7 @@ class SmallFileSystem {
   }
   bool Mounted() const { return mounted_; }
   const std::string& Error() const { return error_; }
-  bool MakeReadOnly() {
-    return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
+  bool MakeReadOnly() { return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
  private:
   std::filesystem::path at_;

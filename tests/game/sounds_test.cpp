@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "game/sounds/sounds.h"
 #include "platform/crt.h"
 #include "platform/system.h"
-#include "game/sounds/sounds.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
 
@@ -18,8 +18,8 @@ using namespace trace_support;
 using testing_support::Machine;
 
 struct Played {
-  std::string steps;  // the speaker calls, as trace_support::Steps writes them
-  double ms;          // machine time it took
+  std::string steps;                         // the speaker calls, as trace_support::Steps writes them
+  double ms;                                 // machine time it took
   std::vector<host::SpeakerChange> speaker;  // changes made while it played
 };
 
@@ -85,16 +85,15 @@ TEST_P(FixedSounds, PlayStepForStepAndEndSilent) {
   EXPECT_DOUBLE_EQ(p.speaker.back().t, expected.ms);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sounds, FixedSounds,
-    ::testing::Values(
-        FixedSound{"Beep600", [] { Beep(600); }, "S600 D20 N", 20},
-        FixedSound{"GameOverFanfare", GameOverFanfare, kFanfare, 1178},
-        FixedSound{"TitleTune", TitleTune, kTitleTune, 920},
-        FixedSound{"ExitTune", ExitTune, "S500 D100 S300 D100 S100 D100 N", 300},
-        FixedSound{"HitSound", HitSound, "S900 D70 N S900 D50 N S800 D68 N S740 D20 N", 208},
-        FixedSound{"LossTune", LossTune, kLossTune, 825}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sounds, FixedSounds,
+                         ::testing::Values(FixedSound{"Beep600", [] { Beep(600); }, "S600 D20 N", 20},
+                                           FixedSound{"GameOverFanfare", GameOverFanfare, kFanfare, 1178},
+                                           FixedSound{"TitleTune", TitleTune, kTitleTune, 920},
+                                           FixedSound{"ExitTune", ExitTune, "S500 D100 S300 D100 S100 D100 N", 300},
+                                           FixedSound{"HitSound", HitSound,
+                                                      "S900 D70 N S900 D50 N S800 D68 N S740 D20 N", 208},
+                                           FixedSound{"LossTune", LossTune, kLossTune, 825}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // What the player hears: the speaker's changes in machine time.
 TEST(Sounds, TitleTuneHolds780HzForFiftyMilliseconds) {
@@ -118,9 +117,8 @@ TEST(Sounds, TitleTuneHolds780HzForFiftyMilliseconds) {
 TEST(Sounds, HitSoundsFirstTwoTonesArePartedOnlyByAnInstant) {
   Machine m;
   const Played p = Play(m, HitSound);
-  const std::vector<host::SpeakerChange> expected = {
-      {0, SpeakerHz(900)},  {70, 0}, {70, SpeakerHz(900)},  {120, 0},
-      {120, SpeakerHz(800)}, {188, 0}, {188, SpeakerHz(740)}, {208, 0}};
+  const std::vector<host::SpeakerChange> expected = {{0, SpeakerHz(900)},   {70, 0},  {70, SpeakerHz(900)},  {120, 0},
+                                                     {120, SpeakerHz(800)}, {188, 0}, {188, SpeakerHz(740)}, {208, 0}};
   ASSERT_EQ(p.speaker.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_DOUBLE_EQ(p.speaker[i].t, expected[i].t) << i;

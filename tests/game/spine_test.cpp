@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "game/common/report.h"
+#include "game/screens/sprites.h"
 #include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
-#include "game/common/report.h"
-#include "game/screens/sprites.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
 #include "tests/support/files.h"
@@ -58,9 +58,8 @@ void ExpectOrderlyShutdown(const host::HeadlessRun& run, size_t from) {
   const size_t window = Find(calls, "Window", close);
   ASSERT_NE(window, kNone);
   EXPECT_EQ(Steps(calls, close, window), kExitTune);
-  const std::set<std::string> text_mode = {"Sound", "Delay", "NoSound", "Window", "TextColor",
-                                           "TextBackground", "Write", "WriteLn", "GotoXY",
-                                           "WhereX", "WhereY", "Halt"};
+  const std::set<std::string> text_mode = {"Sound", "Delay",   "NoSound", "Window", "TextColor", "TextBackground",
+                                           "Write", "WriteLn", "GotoXY",  "WhereX", "WhereY",    "Halt"};
   for (size_t i = close + 1; i < calls.size(); ++i)
     EXPECT_TRUE(text_mode.count(calls[i]["op"].get<std::string>())) << calls[i].dump();
   ASSERT_TRUE(Is(calls.back(), "Halt"));
@@ -74,16 +73,9 @@ TEST(Spine, StartsUpInOrder) {
   const auto run = RunGame("k");
   const auto& calls = run.trace;
   const std::vector<size_t> order = {
-      Find(calls, "Randomize"),
-      Find(calls, "ClrScr"),
-      Find(calls, "InitGraph"),
-      Find(calls, "GraphResult"),
-      Find(calls, "GetMem"),
-      FindText(calls, "PELTRAVONIX"),
-      Find(calls, "KeyPressed"),
-      Find(calls, "TextColor"),
-      FindText(calls, "MENU"),
-      Find(calls, "ReadKey"),
+      Find(calls, "Randomize"), Find(calls, "ClrScr"),          Find(calls, "InitGraph"),  Find(calls, "GraphResult"),
+      Find(calls, "GetMem"),    FindText(calls, "PELTRAVONIX"), Find(calls, "KeyPressed"), Find(calls, "TextColor"),
+      FindText(calls, "MENU"),  Find(calls, "ReadKey"),
   };
   for (size_t i = 0; i < order.size(); ++i) ASSERT_NE(order[i], kNone) << i;
   for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
@@ -142,18 +134,17 @@ TEST_P(MenuKeys, OnlyLowerCaseSAndKCount) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spine, MenuKeys,
-    ::testing::Values(
-        // No keys left at a key wait: the headless run stops with 125.
-        MenuCase{"S_StartsAGame", "s", 125, true, false},
-        MenuCase{"K_Leaves", "k", 0, false, true},
-        MenuCase{"OtherKeysAreIgnored", "xSK<esc><enter>1k", 0, false, true},
-        MenuCase{"UpperCaseDoesNothing", "S", 125, false, false},
-        MenuCase{"CtrlLeftActsAsS", "<ctrl-left>", 125, true, false},
-        MenuCase{"AltF4ActsAsK", "<alt-f4>", 0, false, true},
-        MenuCase{"IgnoredThenS", "K<f1>s", 125, true, false}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spine, MenuKeys,
+                         ::testing::Values(
+                             // No keys left at a key wait: the headless run stops with 125.
+                             MenuCase{"S_StartsAGame", "s", 125, true, false},
+                             MenuCase{"K_Leaves", "k", 0, false, true},
+                             MenuCase{"OtherKeysAreIgnored", "xSK<esc><enter>1k", 0, false, true},
+                             MenuCase{"UpperCaseDoesNothing", "S", 125, false, false},
+                             MenuCase{"CtrlLeftActsAsS", "<ctrl-left>", 125, true, false},
+                             MenuCase{"AltF4ActsAsK", "<alt-f4>", 0, false, true},
+                             MenuCase{"IgnoredThenS", "K<f1>s", 125, true, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The menu, as the player sees it: white texts on red, at their places.
 TEST(Spine, MenuIsWhiteOnRed) {
@@ -219,8 +210,7 @@ TEST_F(SeveralGames, QuitToDosFromTheRoundEndScreen) {
 class ClosingHost : public host::HeadlessHost {
  public:
   enum When { AtTheTitle, AtTheMenu };
-  ClosingHost(const std::string& keys, When when)
-      : host::HeadlessHost(Machine::Traced(keys)), when_(when) {}
+  ClosingHost(const std::string& keys, When when) : host::HeadlessHost(Machine::Traced(keys)), when_(when) {}
   void PollKeys() override {
     host::HeadlessHost::PollKeys();
     if (when_ == AtTheTitle) pc::RequestQuit();
@@ -285,8 +275,9 @@ TEST(Spine, NoDisplayReportsErrorOne) {
 // Each message number after the prefix, on one line; an unknown number
 // writes the prefix alone. With graphics open they are released first.
 TEST(Spine, ReportErrorWritesItsMessageAndEndsWithOne) {
-  const char* messages[] = {"", "1:brak karty graficznej", "2:błąd obliczeń", "3:???????????????",
-                            "4:brak pamięci", "5:dzielenie przez zero", ""};
+  const char* messages[] = {
+      "", "1:brak karty graficznej", "2:błąd obliczeń", "3:???????????????", "4:brak pamięci", "5:dzielenie przez zero",
+      ""};
   for (const int16_t release : {int16_t{0}, int16_t{1}}) {
     for (int16_t n = 0; n <= 6; ++n) {
       Machine m;

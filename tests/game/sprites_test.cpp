@@ -5,10 +5,10 @@
 #include <array>
 #include <vector>
 
-#include "platform/graph.h"
-#include "platform/system.h"
 #include "game/common/report.h"
 #include "game/screens/sprites.h"
+#include "platform/graph.h"
+#include "platform/system.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/crt.h"
-#include "platform/graph.h"
-#include "platform/system.h"
 #include "game/common/pacing.h"
 #include "game/screens/sprites.h"
 #include "game/screens/title.h"
+#include "platform/crt.h"
+#include "platform/graph.h"
+#include "platform/system.h"
 #include "tests/game/testing.h"
 #include "tests/game/trace_support.h"
 
@@ -104,8 +104,8 @@ std::vector<Step> StepsOf(const Calls& calls, size_t from, size_t to, int& y) {
       ADD_FAILURE() << "step " << steps.size() + 1 << " at call " << i << ": " << calls[i].dump();
       break;
     }
-    Step s{calls[i]["x"].get<int>(), calls[i + 1]["x"].get<int>(), calls[i]["y"].get<int>(),
-           Is(calls[i + 2], pace), false};
+    Step s{calls[i]["x"].get<int>(), calls[i + 1]["x"].get<int>(), calls[i]["y"].get<int>(), Is(calls[i + 2], pace),
+           false};
     EXPECT_EQ(calls[i + 3]["x"], s.player_x);
     EXPECT_EQ(calls[i + 4]["x"], s.enemy_x);
     EXPECT_EQ(calls[i + 1]["y"], s.y);

@@ -56,10 +56,14 @@ inline std::string Steps(const Calls& calls, size_t from = 0, size_t to = kNone)
   for (size_t i = from; i < calls.size() && i < to; ++i) {
     const auto& c = calls[i];
     std::string step;
-    if (Is(c, "Sound")) step = "S" + std::to_string(c["hz"].get<int>());
-    else if (Is(c, "Delay")) step = "D" + std::to_string(c["ms"].get<int>());
-    else if (Is(c, "NoSound")) step = "N";
-    else continue;
+    if (Is(c, "Sound"))
+      step = "S" + std::to_string(c["hz"].get<int>());
+    else if (Is(c, "Delay"))
+      step = "D" + std::to_string(c["ms"].get<int>());
+    else if (Is(c, "NoSound"))
+      step = "N";
+    else
+      continue;
     if (!out.empty()) out += ' ';
     out += step;
   }

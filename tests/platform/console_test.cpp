@@ -29,7 +29,6 @@ class Console : public fake::PoweredOn {
     InitGraph(driver, mode, "");
     ASSERT_TRUE(GraphicsOpen());
   }
-
 };
 
 const std::string kBlankRow(80, ' ');
@@ -62,7 +61,7 @@ TEST_F(Console, ShadeFillFromRowFourScrollsFourTimes) {
   Repeat(0xB1, 79);
   EXPECT_EQ(Screen().cursor_col, 80);
   EXPECT_EQ(Row(1), kBlankRow);
-  WriteChar(0xB1);  // the 1840th
+  WriteChar(0xB1);               // the 1840th
   EXPECT_EQ(Row(1), kBlankRow);  // the old row 3, after two scrolls
   EXPECT_EQ(Row(2), shades);
 
@@ -112,10 +111,10 @@ TEST_F(Console, LineEndsCarriageReturnAndLineFeedApart) {
 
 TEST_F(Console, WindowAndGotoOutsideAreIgnored) {
   Window(20, 10, 70, 18);
-  Window(30, 5, 20, 8);   // left of its right edge
-  Window(1, 1, 81, 25);   // wider than the screen
-  GotoXY(52, 1);          // right of the window
-  GotoXY(1, 10);          // below it
+  Window(30, 5, 20, 8);  // left of its right edge
+  Window(1, 1, 81, 25);  // wider than the screen
+  GotoXY(52, 1);         // right of the window
+  GotoXY(1, 10);         // below it
   EXPECT_EQ(Screen().cursor_col, 20);
   EXPECT_EQ(Screen().cursor_row, 10);
   GotoXY(51, 9);

@@ -33,10 +33,9 @@ TEST(Cp852, PolishLettersHaveTheirBytes) {
     const char* letter;
     uint8_t byte;
   } letters[] = {
-      {"ą", 0xA5}, {"Ą", 0xA4}, {"ć", 0x86}, {"Ć", 0x8F}, {"ę", 0xA9}, {"Ę", 0xA8},
-      {"ł", 0x88}, {"Ł", 0x9D}, {"ń", 0xE4}, {"Ń", 0xE3}, {"ó", 0xA2}, {"Ó", 0xE0},
-      {"ś", 0x98}, {"Ś", 0x97}, {"ź", 0xAB}, {"Ź", 0x8D}, {"ż", 0xBE}, {"Ż", 0xBD},
-      {"█", 0xDB}, {"▒", 0xB1}, {"▓", 0xB2}, {"▄", 0xDC}, {"▀", 0xDF}, {"─", 0xC4},
+      {"ą", 0xA5}, {"Ą", 0xA4}, {"ć", 0x86}, {"Ć", 0x8F}, {"ę", 0xA9}, {"Ę", 0xA8}, {"ł", 0x88}, {"Ł", 0x9D},
+      {"ń", 0xE4}, {"Ń", 0xE3}, {"ó", 0xA2}, {"Ó", 0xE0}, {"ś", 0x98}, {"Ś", 0x97}, {"ź", 0xAB}, {"Ź", 0x8D},
+      {"ż", 0xBE}, {"Ż", 0xBD}, {"█", 0xDB}, {"▒", 0xB1}, {"▓", 0xB2}, {"▄", 0xDC}, {"▀", 0xDF}, {"─", 0xC4},
       {"│", 0xB3}, {"┌", 0xDA}, {"┐", 0xBF}, {"└", 0xC0}, {"┘", 0xD9}, {"═", 0xCD},
   };
   for (const auto& l : letters) {
@@ -58,7 +57,9 @@ TEST(Cp852, TextConversion) {
   // Characters the code page lacks, and broken UTF-8, become '?'.
   EXPECT_EQ(ToCp852("€ñ"), "??");
   EXPECT_EQ(ToCp852("a\xC5"), "a?");
-  EXPECT_EQ(ToCp852("\xFF" "b"), "?b");
+  EXPECT_EQ(ToCp852("\xFF"
+                    "b"),
+            "?b");
   // The control-code glyphs are taken too; the section sign is the code
   // page's own.
   EXPECT_EQ(Cp852Byte(U'☺'), 0x01);
@@ -88,11 +89,13 @@ TEST(Fonts, PolishLettersAreDrawnAndDistinct) {
 }
 
 TEST(Fonts, EveryCharacterOfTheGameTextsHasAGlyph) {
+  // clang-format off
   const char* const texts[] = {
       "DZIĘKUJĘ ZA GRĘ", "punktów",       "(N)astępna tura", "błąd obliczeń", "brak pamięci",
       "Wybierz poziom trudności", "Zdobyłeś w tej grze ", "kąt :", "siła :", "ł(A)twy",
       "ładuje█",         "ś(R)edni",      "┌─┐│└┘▒",        "0123456789",
   };
+  // clang-format on
   for (const char* t : texts) {
     for (const char c : ToCp852(t)) {
       const auto b = static_cast<uint8_t>(c);
@@ -117,9 +120,9 @@ TEST(Fonts, EveryByteButTheBlanksHasAGlyph) {
 
 TEST(Fonts, BlockCharacters) {
   for (int r = 0; r < 16; ++r) {
-    EXPECT_EQ(kFont8x16[0xDB][r], 0xFF) << r;                     // █
-    EXPECT_EQ(kFont8x16[0xDC][r], r < 8 ? 0x00 : 0xFF) << r;      // ▄
-    EXPECT_EQ(kFont8x16[0xDF][r], r < 8 ? 0xFF : 0x00) << r;      // ▀
+    EXPECT_EQ(kFont8x16[0xDB][r], 0xFF) << r;                 // █
+    EXPECT_EQ(kFont8x16[0xDC][r], r < 8 ? 0x00 : 0xFF) << r;  // ▄
+    EXPECT_EQ(kFont8x16[0xDF][r], r < 8 ? 0xFF : 0x00) << r;  // ▀
   }
   for (int r = 0; r < 8; ++r) EXPECT_EQ(kFont8x8[0xDB][r], 0xFF) << r;
   // ▓ is a dense dither: darker than ▒, lighter than █, in every row.

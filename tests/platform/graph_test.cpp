@@ -147,13 +147,11 @@ TEST_F(Graph, PutImageClipsAsTheLibraryDoes) {
   const std::vector<uint8_t> cannon = Cannon(2);
   ASSERT_EQ(CountValue(0), kW * kH);
   const PutCase cases[] = {
-      {626, 100, 0},  // right edge at 640: not drawn
-      {625, 100, 10}, // right edge at 639: whole
-      {-1, 100, 0},   {100, -1, 0},  {-1, -1, 0},
-      {0, 0, 10},     {0, 470, 10},
-      {100, 475, 5},  // cut after its fifth row
-      {100, 479, 1},  {100, 480, 0}, {100, 2000, 0},
-      {626, 475, 0},
+      {626, 100, 0},   // right edge at 640: not drawn
+      {625, 100, 10},  // right edge at 639: whole
+      {-1, 100, 0},   {100, -1, 0},  {-1, -1, 0},    {0, 0, 10},
+      {0, 470, 10},   {100, 475, 5},  // cut after its fifth row
+      {100, 479, 1},  {100, 480, 0}, {100, 2000, 0}, {626, 475, 0},
   };
   for (const PutCase& c : cases) {
     for (const uint16_t mode : {CopyPut, XorPut}) {
@@ -187,9 +185,8 @@ TEST_F(Graph, ExclusiveOrPutTwiceRestoresEverything) {
   };
   // Over text, over lines, over the console cells, over each other and over
   // the edges.
-  const Put puts[] = {{20, 80, &player},  {25, 84, &enemy},  {28, 86, &shell},   {302, 303, &blast},
-                      {298, 298, &player}, {24, 0, &shell},   {625, 470, &enemy}, {0, 475, &blast},
-                      {100, 200, &blast},  {102, 202, &blast}};
+  const Put puts[] = {{20, 80, &player}, {25, 84, &enemy},   {28, 86, &shell}, {302, 303, &blast}, {298, 298, &player},
+                      {24, 0, &shell},   {625, 470, &enemy}, {0, 475, &blast}, {100, 200, &blast}, {102, 202, &blast}};
   for (const Put& p : puts) {
     const Snapshot under = Snap();
     PutImage(p.x, p.y, p.block->data(), XorPut);
@@ -295,9 +292,8 @@ struct LineCase {
   int16_t x1, y1, x2, y2;
 };
 const LineCase kLines[] = {
-    {5, 5, 20, 9},     {20, 9, 5, 5},     {100, 10, 103, 200}, {300, 300, 300, 300},
-    {0, 479, 639, 0},  {600, 300, 640, 300}, {630, 10, 660, 40}, {-50, -50, 50, 50},
-    {320, 479, 330, 520}, {10, 100, 639, 101},
+    {5, 5, 20, 9},        {20, 9, 5, 5},      {100, 10, 103, 200}, {300, 300, 300, 300}, {0, 479, 639, 0},
+    {600, 300, 640, 300}, {630, 10, 660, 40}, {-50, -50, 50, 50},  {320, 479, 330, 520}, {10, 100, 639, 101},
 };
 
 TEST_F(Graph, LineIncludesBothEndsAndIsConnected) {
@@ -322,9 +318,8 @@ TEST_F(Graph, LineIncludesBothEndsAndIsConnected) {
         if (GetPixel(x, y) == 0) continue;
         ++visible;
         const double len = std::hypot(l.x2 - l.x1, l.y2 - l.y1);
-        const double dist =
-            len == 0 ? std::hypot(x - l.x1, y - l.y1)
-                     : std::abs((l.x2 - l.x1) * (l.y1 - y) - (l.x1 - x) * (l.y2 - l.y1)) / len;
+        const double dist = len == 0 ? std::hypot(x - l.x1, y - l.y1)
+                                     : std::abs((l.x2 - l.x1) * (l.y1 - y) - (l.x1 - x) * (l.y2 - l.y1)) / len;
         EXPECT_LE(dist, 0.75) << x << "," << y;
       }
     }
@@ -484,8 +479,8 @@ TEST_F(Graph, FloodFillIsBoundedByTheScreenEdgesAndIsFourConnected) {
   EXPECT_EQ(GetPixel(0, 100), 4);
 
   const Snapshot before = Snap();
-  FloodFill(0, 100, 4);    // seed on the border
-  FloodFill(-1, 50, 4);    // seed off the screen
+  FloodFill(0, 100, 4);  // seed on the border
+  FloodFill(-1, 50, 4);  // seed off the screen
   FloodFill(640, 300, 4);
   EXPECT_TRUE(Snap() == before);
 }

@@ -107,10 +107,26 @@ TEST(HeadlessKeys, WaitIsMeasuredFromTheLastKeyRead) {
 }
 
 TEST(HeadlessKeys, FirstWaitRunsFromTheStartAndWaitsInARowAddUp) {
-  RunBody([] { EXPECT_EQ(pc::ReadKey(), 'x'); EXPECT_EQ(NowMs(), 300); }, Keys("<wait:300>x"));
-  RunBody([] { EXPECT_EQ(pc::ReadKey(), 'x'); EXPECT_EQ(NowMs(), 300); }, Keys("<wait:100> <wait:200>x"));
+  RunBody(
+      [] {
+        EXPECT_EQ(pc::ReadKey(), 'x');
+        EXPECT_EQ(NowMs(), 300);
+      },
+      Keys("<wait:300>x"));
+  RunBody(
+      [] {
+        EXPECT_EQ(pc::ReadKey(), 'x');
+        EXPECT_EQ(NowMs(), 300);
+      },
+      Keys("<wait:100> <wait:200>x"));
   // A key read later than its wait asked for does not move the clock.
-  RunBody([] { pc::Delay(500); EXPECT_EQ(pc::ReadKey(), 'x'); EXPECT_EQ(NowMs(), 500); }, Keys("<wait:300>x"));
+  RunBody(
+      [] {
+        pc::Delay(500);
+        EXPECT_EQ(pc::ReadKey(), 'x');
+        EXPECT_EQ(NowMs(), 500);
+      },
+      Keys("<wait:300>x"));
 }
 
 TEST(HeadlessKeys, ExtendedKeyGivesZeroThenItsScanCode) {
@@ -160,6 +176,7 @@ const auto kRead3 = [] {
   pc::ReadKey();
 };
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Headless, HeadlessStop,
     testing::Values(
@@ -176,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                    while (!pc::KeyPressed()) pc::Delay(7);
                  },
                  124, 1000}));
+// clang-format on
 
 TEST(HeadlessShots, TakenAtTheFirstLookAfterEveryEarlierKeyWasRead) {
   const auto run = RunBody(

@@ -31,6 +31,7 @@ TEST_P(OneKey, GivesItsKeystroke) {
   EXPECT_EQ(items[0].scan, c.scan) << c.script;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     NamedKeys, OneKey,
     testing::Values(
@@ -61,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"3", '3', 4}, KeyCase{">", '>', 52}, KeyCase{"~", '~', 41}, KeyCase{"/", '/', 53},
                     // Polish letters, written in UTF-8, arrive as their code page 852 byte.
                     KeyCase{"ą", 0xA5, 0}, KeyCase{"Ż", 0xBD, 0}));
+// clang-format on
 
 TEST(KeyScript, PolishLettersGiveTheirCodePage852Bytes) {
   const std::vector<int> expected = {0xA5, 0x86, 0xA9, 0x88, 0xE4, 0xA2, 0x98, 0xAB, 0xBE,
@@ -103,6 +105,7 @@ TEST_P(Malformed, IsRefusedWithAMessage) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     KeyScript, Malformed,
     testing::Values(BadCase{"ab<", "character 3: '<' without its closing '>'"},
@@ -121,5 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"\xc0\xaf", "not valid UTF-8"}, BadCase{"€", "'€' is not a character of code page 852"},
                     BadCase{"a¶", "character 2: '¶' stands for control code 20"},
                     BadCase{"←", "stands for control code 27"}, BadCase{"⌂", "stands for control code 127"}));
+// clang-format on
 
 }  // namespace

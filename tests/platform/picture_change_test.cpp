@@ -25,7 +25,8 @@ class CopyingHost : public fake::Host {
     fake::Host::ShowPicture(pixels, bg, change);
     last = change;
     for (int y = change.y; y < change.y + change.h; ++y) {
-      std::memcpy(&copy[static_cast<size_t>(y * kW + change.x)], pixels + y * kW + change.x, static_cast<size_t>(change.w));
+      std::memcpy(&copy[static_cast<size_t>(y * kW + change.x)], pixels + y * kW + change.x,
+                  static_cast<size_t>(change.w));
     }
   }
 };
@@ -47,6 +48,7 @@ TEST(PictureChange, TheMarkedRectangleHoldsEveryChangeAndNoMore) {
   const std::vector<Step> steps = {
       {"opening graphics marks the whole picture", [] {}, 0, 0, kW, kH, true},
       {"nothing drawn", [] {}, 0, 0, 0, 0, true},
+      // clang-format off
       {"a pixel", [] { pc::PutPixel(100, 200, 4); }, 100, 200, 1, 1, true},
       {"a pixel off the screen", [] { pc::PutPixel(-3, 200, 4); }, 0, 0, 0, 0, true},
       {"a line past the right edge", [] { pc::Line(600, 10, 640, 30); }, 600, 10, 40, 21, true},
@@ -61,6 +63,7 @@ TEST(PictureChange, TheMarkedRectangleHoldsEveryChangeAndNoMore) {
       {"console text over the picture", [] { pc::GotoXY(3, 10); pc::Write("xy"); }, 16, 144, 16, 16, true},
       {"a flood fill inside the rectangle", [] { pc::SetFillStyle(pc::SolidFill, 2); pc::FloodFill(20, 30, 15); }, 11, 21, 19, 19, true},
       {"the screen cleared", [] { pc::ClearDevice(); }, 0, 0, kW, kH, true},
+      // clang-format on
   };
   uint64_t serial = 0;
   for (const Step& step : steps) {
@@ -68,7 +71,8 @@ TEST(PictureChange, TheMarkedRectangleHoldsEveryChangeAndNoMore) {
     pc::Delay(1);
     const host::PictureChange& c = h.last;
     if (step.exact) {
-      EXPECT_EQ((std::vector<int>{c.x, c.y, c.w, c.h}), (std::vector<int>{step.x, step.y, step.w, step.h})) << step.what;
+      EXPECT_EQ((std::vector<int>{c.x, c.y, c.w, c.h}), (std::vector<int>{step.x, step.y, step.w, step.h}))
+          << step.what;
     } else {
       EXPECT_FALSE(c.Empty()) << step.what;
       EXPECT_TRUE(c.x >= step.x && c.y >= step.y && c.x + c.w <= step.x + step.w && c.y + c.h <= step.y + step.h)

@@ -58,7 +58,9 @@ struct ToneCase {
   double start_ms, length_ms, hz;
   size_t first, end;  // the samples that sound
 };
-void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.hz << " Hz at " << c.start_ms << " ms for " << c.length_ms; }
+void PrintTo(const ToneCase& c, std::ostream* os) {
+  *os << c.hz << " Hz at " << c.start_ms << " ms for " << c.length_ms;
+}
 
 class ToneLength : public testing::TestWithParam<ToneCase> {};
 
@@ -71,14 +73,13 @@ TEST_P(ToneLength, SoundsOnExactlyItsSamples) {
   EXPECT_FALSE(HasGap(samples, first, end));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Synth, ToneLength,
-    testing::Values(ToneCase{5, 20, 1000.15, 240, 1200},     // a beep: 960 samples
-                    ToneCase{0, 20, 600.05, 0, 960},         // from the very first sample
-                    ToneCase{10.01, 20, 900.2, 480, 1440},   // 480.48 -> 480, 1440.48 -> 1440
-                    ToneCase{10.0105, 70, 199.1, 481, 3841},  // 480.504 -> 481, 3840.504 -> 3841
-                    ToneCase{1.02, 89, 100.0, 49, 4321},     // 48.96 -> 49, 4320.96 -> 4321
-                    ToneCase{3, 50, 19000, 144, 2544}));     // a high tone keeps its length too
+INSTANTIATE_TEST_SUITE_P(Synth, ToneLength,
+                         testing::Values(ToneCase{5, 20, 1000.15, 240, 1200},      // a beep: 960 samples
+                                         ToneCase{0, 20, 600.05, 0, 960},          // from the very first sample
+                                         ToneCase{10.01, 20, 900.2, 480, 1440},    // 480.48 -> 480, 1440.48 -> 1440
+                                         ToneCase{10.0105, 70, 199.1, 481, 3841},  // 480.504 -> 481, 3840.504 -> 3841
+                                         ToneCase{1.02, 89, 100.0, 49, 4321},      // 48.96 -> 49, 4320.96 -> 4321
+                                         ToneCase{3, 50, 19000, 144, 2544}));      // a high tone keeps its length too
 
 TEST(Synth, SilentAbove20kHz) {
   // Sound(65527), a beep at an angle of -1, gives the speaker 1193181 / 18 Hz.

@@ -30,7 +30,6 @@ class System : public fake::PoweredOn {
     for (int i = 0; i < count; ++i) draws.push_back(Random(n));
     return draws;
   }
-
 };
 
 TEST_F(System, RandomStaysInRangeAndReachesEveryValue) {

@@ -85,6 +85,7 @@ TEST_F(TextFiles, ReadingRules) {
       {"LF alone is a character", "5\n12\n", {"5\n12\n"}},
       {"LF after the CR LF", "5\r\n\n7\r\n", {"5", "\n7"}},
       {"CR CR LF", "5\r\r\n7", {"5", "", "7"}},
+      // clang-format off
       {"last line without a line end", "5\r\n7", {"5", "7"}},
       {"one line without a line end", "7", {"7"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
@@ -93,6 +94,7 @@ TEST_F(TextFiles, ReadingRules) {
       {"Ctrl-Z first", "\x1a" "5\r\n", {}},
       {"long line cut at 255", a300 + "\r\nb", {std::string(255, 'a'), "b"}},
       {"CR at the buffer edge", x4095 + "\r\nz", {std::string(255, 'x'), "z"}},
+      // clang-format on
       {"very long line", std::string(100000, 'y') + "\rq\r\n", {std::string(255, 'y'), "q"}},
       {"any byte", std::string("\0\xff\t", 3) + "\r\n", {std::string("\0\xff\t", 3)}},
   };
@@ -157,7 +159,10 @@ TEST_F(TextFiles, AppendingRule) {
       {"last line ended by LF alone", "5\n", "5\n\r\n12\r\n"},
       {"Ctrl-Z at the end", "5\r\n\x1a", "5\r\n12\r\n"},
       {"Ctrl-Z right after a score", "5\x1a\r\n", "5\r\n12\r\n"},
-      {"first of two Ctrl-Z", "5\r\n\x1a" "7\r\n\x1a", "5\r\n12\r\n"},
+      {"first of two Ctrl-Z",
+       "5\r\n\x1a"
+       "7\r\n\x1a",
+       "5\r\n12\r\n"},
       {"Ctrl-Z 128 bytes from the end", "5\r\n\x1a" + tail127, "5\r\n12\r\n"},
       {"Ctrl-Z 129 bytes from the end", "5\r\n\x1a" + tail127 + "t", "5\r\n\x1a" + tail127 + "t\r\n12\r\n"},
   };
@@ -246,7 +251,9 @@ class SizeLimit {
 };
 
 TEST_F(TextFiles, ShortWriteIsError101AndUnchanged) {
-  const std::string before = "5\r\n\x1a" "zzzzzz";
+  const std::string before =
+      "5\r\n\x1a"
+      "zzzzzz";
   WriteBytes(path_, before);
   int code;
   {

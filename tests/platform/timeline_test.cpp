@@ -69,7 +69,8 @@ TEST_F(Timeline, TonesLastExactlyTheirDelaysAndSleepsEndAtTheDeadlines) {
   pc::NoSound();
   const double first = host_.speaker.front().first;
   EXPECT_EQ(host_.speaker.front().first, 1000);
-  EXPECT_EQ(Changes(), (Stamps{{0, 1193181.0 / 1325}, {20, 0}, {30, 1193181.0 / 1491}, {100, 1193181.0 / 1704}, {130, 0}}));
+  EXPECT_EQ(Changes(),
+            (Stamps{{0, 1193181.0 / 1325}, {20, 0}, {30, 1193181.0 / 1491}, {100, 1193181.0 / 1704}, {130, 0}}));
   EXPECT_EQ(host_.sleeps, (std::vector<double>{first + 20, first + 30, first + 100, first + 130}));
 }
 

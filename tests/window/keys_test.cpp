@@ -98,13 +98,11 @@ TEST(Keys, TextWithoutAKeyIsTyped) {
 TEST(Keys, AltEnterAndF11AreTheWindowsOwn) {
   KeyTranslator keys;
   EXPECT_EQ(keys.KeyDown(Key(SDL_SCANCODE_F11, SDLK_F11), false).kind, KeyAction::ToggleFullScreen);
-  EXPECT_EQ(keys.KeyDown(Key(SDL_SCANCODE_F11, SDLK_F11), true).kind, KeyAction::None)
-      << "a held F11 switches once";
+  EXPECT_EQ(keys.KeyDown(Key(SDL_SCANCODE_F11, SDLK_F11), true).kind, KeyAction::None) << "a held F11 switches once";
   keys.KeyUp();
   EXPECT_EQ(keys.KeyDown(Key(SDL_SCANCODE_F11, SDLK_F11, KMOD_LSHIFT), false).kind, KeyAction::ToggleFullScreen);
   keys.KeyUp();
-  EXPECT_EQ(keys.KeyDown(Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), false).kind,
-            KeyAction::ToggleFullScreen);
+  EXPECT_EQ(keys.KeyDown(Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), false).kind, KeyAction::ToggleFullScreen);
   EXPECT_TRUE(keys.Text("\r").empty());
   keys.KeyUp();
   EXPECT_EQ(keys.KeyDown(Key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT), false).kind,

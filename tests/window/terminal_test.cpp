@@ -58,7 +58,8 @@ class FakeTerminal {
   // The row's characters, in UTF-8, trailing blanks removed.
   std::string Text(int row) const {
     std::string s;
-    for (const Cell& c : grid_[static_cast<size_t>(row)]) s += pc::ToUtf8(std::string(1, static_cast<char>(Byte(c.cp))));
+    for (const Cell& c : grid_[static_cast<size_t>(row)])
+      s += pc::ToUtf8(std::string(1, static_cast<char>(Byte(c.cp))));
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
   }

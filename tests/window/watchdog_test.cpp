@@ -46,7 +46,7 @@ TEST_F(WatchdogTest, RequestsTakenInTimeLeaveTheProgramToEnd) {
         Inbox inbox;
         inbox.Quit("SIGINT came", 130);
         std::this_thread::sleep_for(Inbox::kAnswerTime - 500ms);
-        inbox.Discard();  // taken (as the program's next wait, or the window's wait at its end)
+        inbox.Discard();                  // taken (as the program's next wait, or the window's wait at its end)
         inbox.Quit("SIGTERM came", 143);  // a second one, during the exit tune
         std::this_thread::sleep_for(Inbox::kAnswerTime - 500ms);
         inbox.Discard();
