@@ -5,10 +5,8 @@
 #include "host/headless/headless.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +23,7 @@
 #include "platform/palette.h"
 #include "platform/system.h"
 #include "tests/support/files.h"
+#include "tests/support/png.h"
 
 namespace {
 
@@ -224,43 +223,6 @@ TEST(HeadlessShots, TakenAtTheFirstLookAfterEveryEarlierKeyWasRead) {
   EXPECT_EQ(run.last_picture.Value(4, 0), 5);
 }
 
-// A PNG read back: its header, palette and pixel indices.
-struct PngFile {
-  png_uint_32 width = 0, height = 0;
-  int bit_depth = 0, color_type = 0;
-  std::vector<png_color> palette;
-  std::vector<std::vector<uint8_t>> rows;  // one index a pixel
-};
-
-bool ReadPng(const fs::path& path, PngFile& out) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_get_IHDR(png, info, &out.width, &out.height, &out.bit_depth, &out.color_type, nullptr, nullptr, nullptr);
-  png_colorp colors = nullptr;
-  int count = 0;
-  png_get_PLTE(png, info, &colors, &count);
-  out.palette.assign(colors, colors + count);
-  png_set_packing(png);
-  png_read_update_info(png, info);
-  out.rows.assign(out.height, std::vector<uint8_t>(out.width));
-  for (auto& row : out.rows) png_read_row(png, row.data(), nullptr);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return true;
-}
-
-uint32_t Rgb(const png_color& c) { return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue; }
-
 TEST(HeadlessShots, SavedAsIndexedPngWithTheBackgroundApplied) {
   TempDir dir;
   host::HeadlessOptions options = Keys("<shot:colours>");
@@ -273,15 +235,15 @@ TEST(HeadlessShots, SavedAsIndexedPngWithTheBackgroundApplied) {
         pc::KeyPressed();
       },
       options);
-  PngFile png;
-  ASSERT_TRUE(ReadPng(dir.path() / "colours.png", png));
+  test_support::PngFile png;
+  ASSERT_TRUE(test_support::DecodePng(test_support::ReadBytes(dir.path() / "colours.png"), png));
   EXPECT_EQ(png.width, 640u);
   EXPECT_EQ(png.height, 480u);
   EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_PALETTE);
   EXPECT_EQ(png.bit_depth, 4);
   ASSERT_EQ(png.palette.size(), 16u);
-  EXPECT_EQ(Rgb(png.palette[0]), 0x0000AAu);  // value 0 shows the background, blue
-  for (size_t i = 1; i < 16; ++i) EXPECT_EQ(Rgb(png.palette[i]), pc::kPalette[i]) << i;
+  EXPECT_EQ(png.palette[0], 0x0000AAu);  // value 0 shows the background, blue
+  for (size_t i = 1; i < 16; ++i) EXPECT_EQ(png.palette[i], pc::kPalette[i]) << i;
   for (size_t x = 0; x < 16; ++x) EXPECT_EQ(png.rows[479][x], x);
   EXPECT_EQ(png.rows[479][16], 0);
   EXPECT_EQ(png.rows[0][0], 0);
