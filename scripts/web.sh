@@ -11,7 +11,7 @@ if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; th
   exit 64
 fi
 source "$root/scripts/packages.sh"
-install_missing_packages build-essential cmake pkg-config libpng-dev nlohmann-json3-dev libcli11-dev \
+install_missing_packages build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev \
   console-setup-linux emscripten nodejs
 
 build="${PELTRAVONIX_WEB_BUILD:-$root/build-web}"

@@ -7,12 +7,11 @@
 //
 // The icons are drawn at 16, 24 and 32 pixels and enlarged by whole
 // multiples (48, 64, 128, 256), so every sprite pixel stays a crisp square.
-// The PNG files are written uncompressed (stored deflate blocks), which keeps
-// the tool free of any image library.
+// The PNG files come from the hosts' own PNG writer, as the screenshots do.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -20,6 +19,8 @@
 
 #include "game/common/globals.h"
 #include "game/screens/sprites.h"
+#include "host/png.h"
+#include "host/whole_file.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -85,67 +86,6 @@ Icon Enlarged(const Icon& icon, int k) {
   return big;
 }
 
-uint32_t Crc32(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (const char c : bytes) {
-    crc ^= static_cast<uint8_t>(c);
-    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
-  }
-  return ~crc;
-}
-
-void PutBigEndian(std::string& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
-
-void Chunk(std::string& png, const std::string& type, const std::string& data) {
-  PutBigEndian(png, static_cast<uint32_t>(data.size()));
-  png += type + data;
-  PutBigEndian(png, Crc32(type + data));
-}
-
-// An 8-bit palette PNG of the 16 colours; its image data is a zlib stream of
-// stored blocks.
-std::string Png(const Icon& icon) {
-  std::string raw;
-  for (int y = 0; y < icon.size; ++y) {
-    raw += '\0';  // no filter
-    raw.append(reinterpret_cast<const char*>(&icon.pixels[static_cast<size_t>(y * icon.size)]),
-               static_cast<size_t>(icon.size));
-  }
-  std::string z = "\x78\x01";
-  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    const size_t n = std::min<size_t>(65535, raw.size() - at);
-    z += static_cast<char>(at + n == raw.size() ? 1 : 0);
-    z += static_cast<char>(n & 0xFF);
-    z += static_cast<char>(n >> 8);
-    z += static_cast<char>(~n & 0xFF);
-    z += static_cast<char>((~n >> 8) & 0xFF);
-    z += raw.substr(at, n);
-  }
-  uint32_t a = 1, b = 0;
-  for (const char c : raw) {
-    a = (a + static_cast<uint8_t>(c)) % 65521;
-    b = (b + a) % 65521;
-  }
-  PutBigEndian(z, b << 16 | a);
-
-  std::string header;
-  PutBigEndian(header, static_cast<uint32_t>(icon.size));
-  PutBigEndian(header, static_cast<uint32_t>(icon.size));
-  header += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, palette, no interlace
-  std::string palette;
-  for (const uint32_t rgb : pc::kPalette) {
-    for (int shift = 16; shift >= 0; shift -= 8) palette += static_cast<char>((rgb >> shift) & 0xFF);
-  }
-  std::string png = "\x89PNG\r\n\x1a\n";
-  Chunk(png, "IHDR", header);
-  Chunk(png, "PLTE", palette);
-  Chunk(png, "IDAT", z);
-  Chunk(png, "IEND", "");
-  return png;
-}
-
 // The window's icon as 0xAARRGGBB values for the desktop host.
 std::string WindowIconSource(const Icon& icon) {
   std::string out =
@@ -162,16 +102,6 @@ std::string WindowIconSource(const Icon& icon) {
     out += (i % 8 == 0 ? "  " : " ") + std::string(word) + (i % 8 == 7 ? "\n" : "");
   }
   return out + "};\n\n}  // namespace host::sdl\n";
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path + ".part", std::ios::binary | std::ios::trunc);
-  out << bytes;
-  out.close();
-  if (!out || std::rename((path + ".part").c_str(), path.c_str()) != 0) {
-    std::remove((path + ".part").c_str());
-    throw std::runtime_error("cannot write " + path);
-  }
 }
 
 }  // namespace
@@ -194,9 +124,11 @@ int main(int argc, char** argv) {
                                                           {&large, 2}, {&large, 4},  {&large, 8}};
   try {
     for (const auto& [icon, k] : sizes) {
-      WriteFile(dir + "/" + std::to_string(icon->size * k) + ".png", Png(Enlarged(*icon, k)));
+      const Icon big = Enlarged(*icon, k);
+      host::WriteWholeFile(dir + "/" + std::to_string(big.size) + ".png",
+                           host::IndexedPng(big.pixels.data(), big.size, big.size, std::to_array(pc::kPalette)));
     }
-    WriteFile(dir + "/window_icon.cpp", WindowIconSource(Enlarged(large, 2)));
+    host::WriteWholeFile(dir + "/window_icon.cpp", WindowIconSource(Enlarged(large, 2)));
   } catch (const std::exception& e) {
     std::cerr << "peltravonix-icon: " << e.what() << '\n';
     return 1;

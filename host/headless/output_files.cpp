@@ -1,17 +1,14 @@
 // The files a headless run leaves: PNG shots of the screen and the speaker
 // as a WAV.
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
 
 #include "host/headless/headless.h"
+#include "host/png.h"
+#include "host/whole_file.h"
 #include "platform/palette.h"
 #include "platform/synth.h"
 
@@ -21,34 +18,8 @@ void SavePng(const Picture& picture, const std::string& path) {
   if (picture.pixels.size() != static_cast<size_t>(kScreenWidth * picture.height)) {
     throw std::runtime_error("cannot save " + path + ": nothing has been shown");
   }
-  // The palette as displayed.
-  const std::array<uint32_t, 16> shown = pc::ShownColours(picture.background);
-  png_byte colormap[16 * 3];
-  for (size_t i = 0; i < 16; ++i) {
-    const uint32_t rgb = shown[i];
-    colormap[i * 3] = static_cast<png_byte>(rgb >> 16);
-    colormap[i * 3 + 1] = static_cast<png_byte>(rgb >> 8);
-    colormap[i * 3 + 2] = static_cast<png_byte>(rgb);
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kScreenWidth;
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = 16;  // libpng writes 16 entries as a 4-bit indexed PNG
-
-  const std::string part = path + ".part";
-  if (!png_image_write_to_file(&image, part.c_str(), 0, picture.pixels.data(), kScreenWidth, colormap)) {
-    const std::string why = image.message;
-    std::remove(part.c_str());
-    throw std::runtime_error("cannot write " + path + ": " + why);
-  }
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    std::remove(part.c_str());
-    throw std::runtime_error("cannot write " + path + ": " + why);
-  }
+  WriteWholeFile(path,
+                 IndexedPng(picture.pixels.data(), kScreenWidth, picture.height, pc::ShownColours(picture.background)));
 }
 
 namespace {
