@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,6 +105,24 @@ bool StdoutTerminal(int& columns, int& rows) {
     rows = size.ws_row;
   }
   return true;
+}
+
+int WriteStdout(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) return errno;
+    if (n <= 0) return 101;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+std::string StdoutFailureReport(const std::string& program, int error, int why) {
+  char line[48];
+  std::snprintf(line, sizeof line, "Runtime error %03d at 0000:0018.\n", error);
+  return line + program + ": the text screen could not be written to standard output: " + std::strerror(why) + "\n";
 }
 
 }  // namespace host

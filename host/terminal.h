@@ -38,4 +38,14 @@ class TerminalScreen {
 // output goes to a file or a pipe, or TERM is "dumb".
 bool StdoutTerminal(int& columns, int& rows);
 
+// Writes all of `bytes` to standard output, as the run time writes the text
+// screen at the end: 0, or the run time's error number for a write that
+// failed (101 when the disk is full or a file size limit is reached), errno
+// then left as the failed write set it.
+int WriteStdout(const std::string& bytes);
+// The run time's report of a failed write of the text screen (`error` from
+// WriteStdout, `why` its errno), with a line in plain words: for standard
+// error, which is all that is left.
+std::string StdoutFailureReport(const std::string& program, int error, int why);
+
 }  // namespace host

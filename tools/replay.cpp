@@ -3,11 +3,14 @@
 // real time. Prints what the program leaves on the console and exits with its
 // exit code, or 125 when it waits for a key the script (or the recording) no
 // longer has, or 124 when the time limit is reached, or 65 when the program
-// did not do what its recording says.
+// did not do what its recording says, or the run time's error number (101
+// for a full disk) when the text screen cannot be written to standard output.
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -20,6 +23,7 @@
 #include "game/common/pacing.h"
 #include "game/main.h"
 #include "host/headless/headless.h"
+#include "host/terminal.h"
 #include "platform/recording.h"
 
 namespace {
@@ -35,6 +39,10 @@ constexpr int kNotAsRecorded = 65;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output, a full disk or a file size limit make a write
+  // fail, with an error the tool reports, instead of ending it at once.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"Replays PELTRAVONIX on a headless machine: keys from a script, no real time passing."};
   host::HeadlessOptions options;
   options.shots_dir = ".";
@@ -122,7 +130,13 @@ int main(int argc, char** argv) {
     std::cerr << argv[0] << ": " << e.what() << '\n';
     return kOutputFailed;
   }
-  std::cout << host->Output() << std::flush;
+  // The text screen goes out as the run time writes it, checked: a failed
+  // write ends the run with the run time's error, as in the window.
+  if (const int error = host::WriteStdout(host->Output())) {
+    const int why = errno;
+    std::cerr << host::StdoutFailureReport(argv[0], error, why);
+    return error;
+  }
 
   // A run stopped at the limit has not come to the recording's end.
   if (!play_path.empty() && code != host::kLimitReached) {

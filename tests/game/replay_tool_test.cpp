@@ -45,12 +45,13 @@ struct ToolRun {
   std::string out, err;
 };
 
-// Runs the tool in `dir` with `args`; a run that hangs is killed after a
-// minute (status 137).
-ToolRun Replay(const fs::path& dir, const std::vector<std::string>& args) {
+// Runs the tool in `dir` with `args`, its standard output read here or sent
+// to `stdout_to`; a run that hangs is killed after a minute (status 137).
+ToolRun Replay(const fs::path& dir, const std::vector<std::string>& args, const std::string& stdout_to = "") {
   const fs::path err_file = fs::temp_directory_path() / ("replay_err_" + std::to_string(getpid()));
   std::string command = "cd " + Quoted(dir.string()) + " && timeout -s KILL 60 " + Quoted(PELTRAVONIX_REPLAY_TOOL);
   for (const std::string& arg : args) command += " " + Quoted(arg);
+  if (!stdout_to.empty()) command += " >" + Quoted(stdout_to);
   command += " 2>" + Quoted(err_file.string());
   ToolRun run;
   FILE* pipe = popen(command.c_str(), "r");
@@ -297,6 +298,17 @@ TEST(ReplayTool, FailedScoreWriteIsExplainedInPlainWords) {
   EXPECT_EQ(run.out, "Runtime error 005 at 0000:0011.\n");
   EXPECT_EQ(run.err, (fs::canonical(dir.path()) / "wyniki.ini").string() +
                          ": cannot open it for appending: access denied (not writable, or not a regular file)\n");
+}
+
+// The farewell that cannot be written (a full disk) ends the run as in the
+// window: the run time's error 101 on standard error, a line in plain words,
+// and 101 as the exit status.
+TEST(ReplayTool, FarewellToAFullStandardOutputEndsWithRuntimeError101) {
+  TempDir dir;
+  const ToolRun run = Replay(dir.path(), {"--keys", "xk"}, "/dev/full");
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.err, "Runtime error 101 at 0000:0018.\n" PELTRAVONIX_REPLAY_TOOL
+                     ": the text screen could not be written to standard output: No space left on device\n");
 }
 
 TEST(ReplayTool, HelpNamesTheOptions) {
