@@ -12,6 +12,7 @@ PELTRAVONIX_PLAY_PACKAGES=(
 PELTRAVONIX_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev
+  libavcodec-dev libavformat-dev libavutil-dev
   console-setup-linux
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format

@@ -23,6 +23,7 @@
 #include "game/common/pacing.h"
 #include "game/main.h"
 #include "host/headless/headless.h"
+#include "host/headless/video.h"
 #include "host/terminal.h"
 #include "platform/recording.h"
 
@@ -58,6 +59,15 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--trace", options.trace_path, "Write the trace of platform calls (JSON Lines) to FILE");
   app.add_option("--wav", options.wav_path, "Write the speaker's sound (48 kHz mono 16-bit WAV) to FILE");
+  CLI::Option* video =
+      app.add_option("--video", options.video_path,
+                     "Render the run to FILE, an MP4 video (H.264 and AAC) with its sound: every picture at its time, "
+                     "the end screen held 3 s");
+  app.add_option("--video-scale", options.video_scale,
+                 "With --video: the picture enlarged this many times, each pixel a square (2: 1280x960)")
+      ->check(CLI::Range(1, host::kMaxVideoScale))
+      ->needs(video)
+      ->capture_default_str();
   app.add_option("--limit", options.limit_ms, "Machine time in ms after which the run stops with status 124")
       ->check(CLI::Validator(
           [](std::string& text) {
@@ -90,6 +100,13 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kUsage;
+  }
+
+  if (!options.video_path.empty() && !host::kVideoBuilt) {
+    std::cerr << argv[0]
+              << ": --video: this replay tool was built without video (the FFmpeg libraries were not "
+                 "found when it was built)\n";
+    return kUsage;
   }
 
   std::vector<host::ScriptItem> script;

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
+#include "host/headless/video.h"
 #include "host/text_output.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
@@ -98,6 +100,19 @@ bool SameFile(const std::string& a, const std::string& b) {
   return where(a) == where(b);
 }
 
+// The file a video goes to: a missing or regular file (through a link), as
+// the video is written beside it and moved into place; a pipe or a device
+// can't take an MP4, whose index is written last.
+std::string VideoTarget(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw std::invalid_argument("cannot write a video to " + path + ": " +
+                                (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file") +
+                                " (a video is made beside its file and then put in its place)");
+  }
+  return Resolved(path);
+}
+
 Picture TextScreenPicture(const TextScreen& screen) {
   Picture picture;
   picture.height = kTextPictureHeight;
@@ -127,6 +142,9 @@ struct HeadlessHost::State {
   PendingFile trace_file;
   PendingFile wav_file;
   std::string output;
+  std::unique_ptr<VideoWriter> video;
+  std::optional<SpeakerRender> video_sound;
+  std::vector<uint8_t> video_frame;  // the text screen as the window shows it
 
   // Moves the clock forward to t, or stops the run at the limit.
   void AdvanceTo(double t) {
@@ -135,6 +153,22 @@ struct HeadlessHost::State {
       throw pc::Halted{kLimitReached};
     }
     if (t > clock) clock = t;
+  }
+
+  // The display shows `pixels` in `colours` from now on: the video gets the
+  // sound up to now, then the picture.
+  void ShowOnVideo(const uint8_t* pixels, const std::array<uint32_t, 16>& colours) {
+    video_sound->RenderUntil(speaker, video_sound->SampleAt(clock),
+                             [this](const int16_t* samples, size_t n) { video->Sound(samples, n); });
+    video->Show(clock, pixels, colours);
+  }
+  // The text screen in the middle of a black 640x480 frame, as the window
+  // shows the 400 lines of text mode.
+  void ShowTextOnVideo(const TextScreen& screen) {
+    video_frame.assign(static_cast<size_t>(kScreenWidth * kScreenHeight), 0);
+    TextScreenPixels(screen,
+                     &video_frame[static_cast<size_t>((kScreenHeight - kTextPictureHeight) / 2 * kScreenWidth)]);
+    ShowOnVideo(video_frame.data(), pc::ShownColours(0));
   }
 
   void TakeShot(const std::string& name) {
@@ -176,11 +210,25 @@ struct HeadlessHost::State {
 HeadlessHost::HeadlessHost(const HeadlessOptions& options) : s_(std::make_unique<State>()) {
   s_->options = options;
   s_->script = ParseKeyScript(options.keys);
-  if (!options.trace_path.empty() && !options.wav_path.empty() && SameFile(options.trace_path, options.wav_path)) {
-    throw std::invalid_argument("the trace and the WAV cannot both be written to the same file " + options.wav_path);
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"the trace", &options.trace_path}, {"the WAV", &options.wav_path}, {"the video", &options.video_path}};
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      const std::string &a = *outputs[i].second, &b = *outputs[j].second;
+      if (!a.empty() && !b.empty() && SameFile(a, b)) {
+        throw std::invalid_argument(std::string(outputs[i].first) + " and " + outputs[j].first +
+                                    " cannot both be written to the same file " + b);
+      }
+    }
   }
   if (!options.trace_path.empty()) s_->trace_file.Open(options.trace_path);
   if (!options.wav_path.empty()) s_->wav_file.Open(options.wav_path);
+  if (!options.video_path.empty()) {
+    s_->video = std::make_unique<VideoWriter>(VideoTarget(options.video_path), options.video_scale, kWavRate);
+    s_->video_sound.emplace(kWavRate);
+    // The screen at power-on: text mode, blank.
+    s_->ShowTextOnVideo(TextScreen{});
+  }
 }
 
 HeadlessHost::~HeadlessHost() = default;
@@ -210,14 +258,17 @@ void HeadlessHost::ShowPicture(const uint8_t* pixels, uint8_t background, const 
                   static_cast<size_t>(change.w));
     }
   }
+  const bool changed = !change.Empty() || shown.background != background || !s_->showing_picture;
   shown.background = background;
   shown.height = kScreenHeight;
   s_->showing_picture = true;
+  if (s_->video && changed) s_->ShowOnVideo(shown.pixels.data(), pc::ShownColours(background));
 }
 
 void HeadlessHost::ShowText(const TextScreen& screen) {
   s_->text = screen;
   s_->showing_picture = false;
+  if (s_->video) s_->ShowTextOnVideo(screen);
 }
 
 void HeadlessHost::SleepUntilMs(double t) { s_->AdvanceTo(t); }
@@ -266,6 +317,16 @@ void HeadlessHost::End(const TextScreen& screen, const std::string& stdout_line)
   if (s_->wav_file.IsOpen()) {
     WriteWav(s_->speaker, s_->clock, s_->wav_file.Stream());
     s_->wav_file.Finish();
+  }
+  if (s_->video) {
+    // The screen the run ended on: the last picture when graphics are still
+    // open (a run-time error painted over it), else the text screen; held as
+    // the window holds it.
+    if (!s_->showing_picture) s_->ShowTextOnVideo(screen);
+    const double end = s_->clock + kVideoEndScreenMs;
+    s_->video_sound->RenderUntil(s_->speaker, s_->video_sound->SampleAt(end),
+                                 [this](const int16_t* samples, size_t n) { s_->video->Sound(samples, n); });
+    s_->video->Finish(end);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/host.h"
+#include "platform/synth.h"
 
 namespace host {
 
@@ -33,6 +35,8 @@ struct HeadlessOptions {
   bool keep_trace = false;   // keep the trace in memory (HeadlessRun::trace)
   std::string trace_path;    // write the trace as JSON Lines; empty: none
   std::string wav_path;      // render the speaker to a WAV; empty: none
+  std::string video_path;    // render the run to a video with its sound (see video.h); empty: none
+  int video_scale = 2;       // the video's picture is this many times 640x480
 };
 
 // A picture as displayed: pixel values and the background colour that value 0 shows.
@@ -120,8 +124,38 @@ nlohmann::json TraceJson(const pc::TraceRecord& call);
 // Runs `program` (the program's entry) on a headless host from power-on to its end.
 HeadlessRun RunHeadless(const HeadlessOptions& options, int (*program)(Host&));
 
-// The sample rate of the WAV.
+// The sample rate of the WAV and of a video's sound.
 inline constexpr int kWavRate = 48000;
+// How long a video holds the screen the run ended on, as the window shows it
+// when the game was started without a terminal.
+inline constexpr double kVideoEndScreenMs = 3000;
+
+// The speaker's changes (in time order) rendered by the synthesiser, piece
+// by piece, as the WAV and the video take them.
+class SpeakerRender {
+ public:
+  explicit SpeakerRender(int rate) : synth_(rate) {}
+  int64_t SampleAt(double t_ms) const { return synth_.SampleAt(t_ms); }
+  // The samples from the last rendered up to (not including) `end`, with the
+  // changes in `changes` that take effect before it, handed to `sink` in pieces.
+  template <typename Sink>
+  void RenderUntil(const std::vector<SpeakerChange>& changes, int64_t end, Sink sink) {
+    for (; next_ < changes.size() && synth_.SampleAt(changes[next_].t) < end; ++next_) {
+      Render(synth_.SampleAt(changes[next_].t), sink);
+      synth_.SetPitch(changes[next_].hz);
+    }
+    Render(end, sink);
+  }
+
+ private:
+  template <typename Sink>
+  void Render(int64_t end, Sink& sink) {
+    while (size_t n = synth_.RenderUntil(end, buffer_, std::size(buffer_))) sink(buffer_, n);
+  }
+  pc::SpeakerSynth synth_;
+  size_t next_ = 0;  // the first change not yet taken
+  int16_t buffer_[4096];
+};
 // A 16-colour indexed PNG of the picture as displayed (palette entry 0 shows
 // the background colour). The file appears complete or not at all; throws
 // std::runtime_error when it can't be written.

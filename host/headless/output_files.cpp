@@ -1,8 +1,6 @@
 // The files a headless run leaves: PNG shots of the screen and the speaker
 // as a WAV.
 
-#include <algorithm>
-#include <iterator>
 #include <ostream>
 #include <stdexcept>
 
@@ -10,7 +8,6 @@
 #include "host/png.h"
 #include "host/whole_file.h"
 #include "platform/palette.h"
-#include "platform/synth.h"
 
 namespace host {
 
@@ -36,8 +33,8 @@ void Put32(std::ostream& out, uint32_t v) {
 }  // namespace
 
 void WriteWav(const std::vector<SpeakerChange>& changes, double end_ms, std::ostream& out) {
-  pc::SpeakerSynth synth(kWavRate);
-  const int64_t samples = synth.SampleAt(end_ms);
+  SpeakerRender render(kWavRate);
+  const int64_t samples = render.SampleAt(end_ms);
   constexpr int64_t kMostSamples = (0xFFFFFFFFLL - 36) / 2;
   if (samples > kMostSamples) throw std::runtime_error("the run is too long for a WAV file");
   const uint32_t data_bytes = static_cast<uint32_t>(samples * 2);
@@ -55,23 +52,15 @@ void WriteWav(const std::vector<SpeakerChange>& changes, double end_ms, std::ost
   out.write("data", 4);
   Put32(out, data_bytes);
 
-  int16_t buffer[4096];
-  char bytes[sizeof buffer];
-  const auto render_until = [&](int64_t end) {
-    while (size_t n = synth.RenderUntil(end, buffer, std::size(buffer))) {
-      for (size_t i = 0; i < n; ++i) {
-        const auto v = static_cast<uint16_t>(buffer[i]);
-        bytes[2 * i] = static_cast<char>(v);
-        bytes[2 * i + 1] = static_cast<char>(v >> 8);
-      }
-      out.write(bytes, static_cast<std::streamsize>(2 * n));
+  char bytes[2 * 4096];
+  render.RenderUntil(changes, samples, [&](const int16_t* piece, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const auto v = static_cast<uint16_t>(piece[i]);
+      bytes[2 * i] = static_cast<char>(v);
+      bytes[2 * i + 1] = static_cast<char>(v >> 8);
     }
-  };
-  for (const SpeakerChange& change : changes) {
-    render_until(std::min(synth.SampleAt(change.t), samples));
-    synth.SetPitch(change.hz);
-  }
-  render_until(samples);
+    out.write(bytes, static_cast<std::streamsize>(2 * n));
+  });
 }
 
 }  // namespace host

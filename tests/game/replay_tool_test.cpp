@@ -19,12 +19,9 @@
 
 #include "game/common/pacing.h"
 #include "platform/recording.h"
+#include "tests/game/replay_tool.h"
 #include "tests/game/testing.h"
 #include "tests/support/files.h"
-
-#ifndef PELTRAVONIX_REPLAY_TOOL
-#error "PELTRAVONIX_REPLAY_TOOL must name the replay tool of the edition under test"
-#endif
 
 namespace {
 
@@ -33,37 +30,10 @@ namespace fs = std::filesystem;
 using test_support::ReadBytes;
 using test_support::TempDir;
 using test_support::WriteBytes;
-
-std::string Quoted(const std::string& arg) {
-  std::string out = "'";
-  for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the tool in `dir` with `args`, its standard output read here or sent
-// to `stdout_to`; a run that hangs is killed after a minute (status 137).
-ToolRun Replay(const fs::path& dir, const std::vector<std::string>& args, const std::string& stdout_to = "") {
-  const fs::path err_file = fs::temp_directory_path() / ("replay_err_" + std::to_string(getpid()));
-  std::string command = "cd " + Quoted(dir.string()) + " && timeout -s KILL 60 " + Quoted(PELTRAVONIX_REPLAY_TOOL);
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  if (!stdout_to.empty()) command += " >" + Quoted(stdout_to);
-  command += " 2>" + Quoted(err_file.string());
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = ReadBytes(err_file);
-  fs::remove(err_file);
-  return run;
-}
+using testing_support::Quoted;
+using testing_support::Recorded;
+using testing_support::Replay;
+using testing_support::ToolRun;
 
 class Refused : public testing::TestWithParam<std::vector<std::string>> {};
 
@@ -315,17 +285,10 @@ TEST(ReplayTool, HelpNamesTheOptions) {
   TempDir dir;
   const ToolRun run = Replay(dir.path(), {"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--seed", "--keys", "--shots", "--trace", "--wav", "--limit", "--no-display"}) {
+  for (const char* option :
+       {"--seed", "--keys", "--shots", "--trace", "--wav", "--video", "--video-scale", "--limit", "--no-display"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
-}
-
-// A recording, as the game's --record writes it, of a run here with `keys`.
-std::string Recorded(const std::string& keys, uint32_t seed) {
-  std::string text;
-  pc::RecordRun(kEditionName, [&text](const std::string& line) { text += line; });
-  testing_support::RunGame(keys, seed);
-  return text;
 }
 
 TEST(ReplayTool, PlaysARecordingAsTheGameRanIt) {
