@@ -103,9 +103,7 @@ int main(int argc, char** argv) {
   }
 
   if (!options.video_path.empty() && !host::kVideoBuilt) {
-    std::cerr << argv[0]
-              << ": --video: this replay tool was built without video (the FFmpeg libraries were not "
-                 "found when it was built)\n";
+    std::cerr << argv[0] << ": --video: this replay tool was built without video (without FFmpeg's libraries)\n";
     return kUsage;
   }
 

@@ -11,7 +11,7 @@ const bool kVideoBuilt = false;
 struct VideoWriter::State {};
 
 VideoWriter::VideoWriter(const std::string&, int, int) {
-  throw std::runtime_error("this program was built without video (the FFmpeg libraries were not found)");
+  throw std::runtime_error("this program was built without video (without FFmpeg's libraries)");
 }
 VideoWriter::~VideoWriter() = default;
 void VideoWriter::Show(double, const uint8_t*, const std::array<uint32_t, 16>&) {}
