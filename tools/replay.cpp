@@ -44,6 +44,15 @@ int main(int argc, char** argv) {
   // fail, with an error the tool reports, instead of ending it at once.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // Stopped from outside (Ctrl+C, a termination signal), the tool leaves
+  // none of its files half-written, then ends as the signal ends it.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    std::signal(signal, [](int caught) {
+      host::RemoveUnfinishedFiles();
+      std::signal(caught, SIG_DFL);
+      std::raise(caught);
+    });
+  }
   CLI::App app{"Replays PELTRAVONIX on a headless machine: keys from a script, no real time passing."};
   host::HeadlessOptions options;
   options.shots_dir = ".";

@@ -56,6 +56,7 @@ class PendingFile {
       target_ = Resolved(path);
       part_ = target_ + ".part";
       out_.open(part_, std::ios::binary | std::ios::trunc);
+      if (out_) unfinished_.Keep(part_);
     }
     if (!out_) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   }
@@ -67,10 +68,10 @@ class PendingFile {
       if (!out_) throw std::runtime_error("cannot write " + path_);
       return;
     }
-    if (!out_ || std::rename(part_.c_str(), target_.c_str()) != 0) {
-      std::remove(part_.c_str());
-      throw std::runtime_error("cannot write " + path_);
-    }
+    const bool renamed = out_ && std::rename(part_.c_str(), target_.c_str()) == 0;
+    if (!renamed) std::remove(part_.c_str());
+    unfinished_.Forget();
+    if (!renamed) throw std::runtime_error("cannot write " + path_);
   }
   ~PendingFile() {
     if (out_.is_open()) {
@@ -83,6 +84,7 @@ class PendingFile {
   std::string path_, target_, part_;
   bool in_place_ = false;
   std::ofstream out_;
+  UnfinishedFile unfinished_;
 };
 
 // Whether two output paths end in one file.

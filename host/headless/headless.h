@@ -124,6 +124,24 @@ nlohmann::json TraceJson(const pc::TraceRecord& call);
 // Runs `program` (the program's entry) on a headless host from power-on to its end.
 HeadlessRun RunHeadless(const HeadlessOptions& options, int (*program)(Host&));
 
+// The temporary file of an output still being written, kept in a list that
+// RemoveUnfinishedFiles empties, so that a run stopped by a signal leaves no
+// half-written file either. Forgotten when it goes (the file is not removed).
+class UnfinishedFile {
+ public:
+  UnfinishedFile() = default;
+  UnfinishedFile(const UnfinishedFile&) = delete;
+  UnfinishedFile& operator=(const UnfinishedFile&) = delete;
+  ~UnfinishedFile() { Forget(); }
+  void Keep(const std::string& path);
+  void Forget();
+
+ private:
+  int slot_ = -1;
+};
+// Removes every unfinished file; safe in a signal handler.
+void RemoveUnfinishedFiles();
+
 // The sample rate of the WAV and of a video's sound.
 inline constexpr int kWavRate = 48000;
 // How long a video holds the screen the run ended on, as the window shows it

@@ -1,6 +1,10 @@
 // The files a headless run leaves: PNG shots of the screen and the speaker
-// as a WAV.
+// as a WAV; the list of those still being written.
 
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 
@@ -10,6 +14,38 @@
 #include "platform/palette.h"
 
 namespace host {
+namespace {
+
+// The unfinished files, in fixed storage that a signal handler can read.
+constexpr int kUnfinishedSlots = 8;
+constexpr size_t kLongestPath = 4096;
+char g_unfinished[kUnfinishedSlots][kLongestPath];
+volatile std::sig_atomic_t g_unfinished_used[kUnfinishedSlots];
+
+}  // namespace
+
+void UnfinishedFile::Keep(const std::string& path) {
+  Forget();
+  if (path.size() >= kLongestPath) return;
+  for (int i = 0; i < kUnfinishedSlots; ++i) {
+    if (g_unfinished_used[i]) continue;
+    std::memcpy(g_unfinished[i], path.c_str(), path.size() + 1);
+    g_unfinished_used[i] = 1;
+    slot_ = i;
+    return;
+  }
+}
+
+void UnfinishedFile::Forget() {
+  if (slot_ >= 0) g_unfinished_used[slot_] = 0;
+  slot_ = -1;
+}
+
+void RemoveUnfinishedFiles() {
+  for (int i = 0; i < kUnfinishedSlots; ++i) {
+    if (g_unfinished_used[i]) ::unlink(g_unfinished[i]);
+  }
+}
 
 void SavePng(const Picture& picture, const std::string& path) {
   if (picture.pixels.size() != static_cast<size_t>(kScreenWidth * picture.height)) {

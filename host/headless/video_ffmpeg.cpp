@@ -2,6 +2,9 @@
 // FFmpeg's own AAC encoder for the sound, the MP4 muxer with its index moved
 // to the front at the end.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/headless/headless.h"
 #include "host/headless/video.h"
 
 extern "C" {
@@ -80,6 +84,7 @@ struct VideoWriter::State {
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
   bool finished = false;
+  UnfinishedFile unfinished;
 
   // The picture shown now, not coded yet: its frame lasts until the next.
   bool have_current = false;
@@ -94,6 +99,20 @@ struct VideoWriter::State {
 
   std::vector<float> samples;  // sound waiting for a whole frame of the encoder
   int64_t audio_pts = 0;       // samples sent to the encoder
+
+  // What is not finished goes: the libraries' parts and the temporary file.
+  ~State() {
+    av_packet_free(&packet);
+    av_frame_free(&picture);
+    av_frame_free(&sound);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    if (format != nullptr) {
+      if (format->pb != nullptr) avio_closep(&format->pb);
+      avformat_free_context(format);
+    }
+    if (!finished && !part.empty()) std::remove(part.c_str());
+  }
 
   [[noreturn]] void Fail(const std::string& what, int error) const {
     throw std::runtime_error("cannot write " + path + ": " + what + (error < 0 ? ": " + AvError(error) : ""));
@@ -197,9 +216,19 @@ struct VideoWriter::State {
 VideoWriter::VideoWriter(const std::string& path, int scale, int audio_rate) : s_(std::make_unique<State>()) {
   State& s = *s_;
   s.path = path;
-  s.part = path + ".part";
   s.scale = scale;
   if (scale < 1 || scale > kMaxVideoScale) throw std::invalid_argument("the video's scale is 1 to 4");
+  // A temporary name of its own beside the file, so that two runs making
+  // the same video each make theirs whole; it gets the mode a new file gets.
+  std::string name = path + ".XXXXXX.part";
+  const int fd = ::mkstemps(name.data(), 5);
+  if (fd < 0) s.Fail(std::string("cannot create it: ") + std::strerror(errno), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  s.part = name;
+  s.unfinished.Keep(s.part);
   // The libraries say nothing but their errors; a failure is reported here.
   av_log_set_level(AV_LOG_ERROR);
   if (const int r = avformat_alloc_output_context2(&s.format, nullptr, "mp4", s.part.c_str()); r < 0) {
@@ -256,19 +285,7 @@ VideoWriter::VideoWriter(const std::string& path, int scale, int audio_rate) : s
   if (r < 0) s.Fail("header", r);
 }
 
-VideoWriter::~VideoWriter() {
-  State& s = *s_;
-  av_packet_free(&s.packet);
-  av_frame_free(&s.picture);
-  av_frame_free(&s.sound);
-  avcodec_free_context(&s.video);
-  avcodec_free_context(&s.audio);
-  if (s.format != nullptr) {
-    if (s.format->pb != nullptr) avio_closep(&s.format->pb);
-    avformat_free_context(s.format);
-  }
-  if (!s.finished) std::remove(s.part.c_str());
-}
+VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::Show(double t_ms, const uint8_t* pixels, const std::array<uint32_t, 16>& colours) {
   State& s = *s_;
@@ -308,6 +325,7 @@ void VideoWriter::Finish(double end_ms) {
   if (const int r = avio_closep(&s.format->pb); r < 0) s.Fail("writing", r);
   if (std::rename(s.part.c_str(), s.path.c_str()) != 0) s.Fail(std::strerror(errno), 0);
   s.finished = true;
+  s.unfinished.Forget();
 }
 
 }  // namespace host

@@ -414,4 +414,17 @@ TEST(Video, AFullDiskLeavesNoHalfWrittenVideo) {
   EXPECT_EQ(files, (std::vector<std::string>{"err.txt", "old.mp4"}));
 }
 
+// Ctrl+C while a long video is made: the tool ends as the signal ends it,
+// and no part of the video is left.
+TEST(Video, StoppedWithCtrlCLeavesNoPartOfTheVideo) {
+  TempDir dir;
+  const std::string command = "cd " + testing_support::Quoted(dir.path().string()) + " && timeout -s INT 1 " +
+                              testing_support::Quoted(PELTRAVONIX_REPLAY_TOOL) +
+                              " --keys '<wait:600000>x<wait:1000>k' --video long.mp4 >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 124);  // timeout's word for a command it had to stop
+  EXPECT_TRUE(dir.Files().empty()) << dir.Files().front();
+}
+
 }  // namespace
