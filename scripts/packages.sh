@@ -8,6 +8,14 @@ PELTRAVONIX_PLAY_PACKAGES=(
   console-setup-linux
 )
 
+# The Windows build (scripts/windows.sh, scripts/windows-sdl2.sh), besides the
+# game's own: the cross compilers, and what fetches and unpacks Debian's
+# source package of SDL2.
+PELTRAVONIX_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix cmake
+  dpkg-dev xz-utils debian-archive-keyring
+)
+
 # Everything: the replay tools, tests, benchmarks, sanitizers, window tests.
 PELTRAVONIX_PACKAGES=(
   build-essential cmake pkg-config
@@ -19,6 +27,7 @@ PELTRAVONIX_PACKAGES=(
   xvfb xdotool imagemagick x11-utils
   valgrind
   emscripten chromium nodejs
+  "${PELTRAVONIX_WINDOWS_PACKAGES[@]}"
 )
 # npm comes with some builds of nodejs; Debian's is a package of its own.
 command -v npm >/dev/null 2>&1 || PELTRAVONIX_PACKAGES+=(npm)
