@@ -407,6 +407,27 @@ void Chunk(std::string& png, const char* type, const std::string& data) {
   PutBigEndian(png, Crc32(std::string_view(png).substr(start)));
 }
 
+void CheckSize(int width, int height) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("a PNG needs at least one pixel");
+}
+
+// The PNG of the image data `raw` (its rows, each after its filter byte),
+// whose header gives the bit depth and colour type `depth_and_type`, with
+// the palette `colours` where it has one.
+std::string Png(int width, int height, const char* depth_and_type, const std::string& raw, const std::string& colours) {
+  std::string header;
+  PutBigEndian(header, static_cast<uint32_t>(width));
+  PutBigEndian(header, static_cast<uint32_t>(height));
+  header += std::string(depth_and_type, 2) + std::string("\x00\x00\x00", 3);  // deflate, no filter choice, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  Chunk(png, "IHDR", header);
+  Chunk(png, "sRGB", std::string(1, '\0'));  // the colours are sRGB, perceptual intent
+  if (!colours.empty()) Chunk(png, "PLTE", colours);
+  Chunk(png, "IDAT", ZlibCompress(raw));
+  Chunk(png, "IEND", "");
+  return png;
+}
+
 }  // namespace
 
 uint32_t Crc32(std::string_view data, uint32_t crc) {
@@ -438,7 +459,7 @@ std::string ZlibCompress(std::string_view data) {
 }
 
 std::string IndexedPng(const uint8_t* pixels, int width, int height, const std::array<uint32_t, 16>& palette) {
-  if (width <= 0 || height <= 0) throw std::invalid_argument("a PNG needs at least one pixel");
+  CheckSize(width, height);
   // Each row: filter type 0 (none), then two pixels a byte, the left one in
   // the high half. Pictures of few colours compress best unfiltered.
   const size_t stride = (static_cast<size_t>(width) + 1) / 2;
@@ -452,22 +473,27 @@ std::string IndexedPng(const uint8_t* pixels, int width, int height, const std::
       raw += static_cast<char>(left << 4 | right);
     }
   }
-
-  std::string header;
-  PutBigEndian(header, static_cast<uint32_t>(width));
-  PutBigEndian(header, static_cast<uint32_t>(height));
-  header += std::string("\x04\x03\x00\x00\x00", 5);  // 4 bits, palette, deflate, no filter choice, no interlace
   std::string colours;
   for (const uint32_t rgb : palette) {
     for (int shift = 16; shift >= 0; shift -= 8) colours += static_cast<char>((rgb >> shift) & 0xFF);
   }
-  std::string png = "\x89PNG\r\n\x1a\n";
-  Chunk(png, "IHDR", header);
-  Chunk(png, "sRGB", std::string(1, '\0'));  // the palette's colours are sRGB, perceptual intent
-  Chunk(png, "PLTE", colours);
-  Chunk(png, "IDAT", ZlibCompress(raw));
-  Chunk(png, "IEND", "");
-  return png;
+  return Png(width, height, "\x04\x03", raw, colours);  // 4 bits, palette
+}
+
+std::string RgbaPng(const uint8_t* pixels, int width, int height, const std::array<uint32_t, 16>& palette) {
+  CheckSize(width, height);
+  std::string raw;
+  raw.reserve(static_cast<size_t>(height) * (4 * static_cast<size_t>(width) + 1));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+    raw += '\0';  // no filter
+    for (int x = 0; x < width; ++x) {
+      const uint32_t rgb = palette[row[x] & 0x0F];
+      for (int shift = 16; shift >= 0; shift -= 8) raw += static_cast<char>((rgb >> shift) & 0xFF);
+      raw += '\xFF';
+    }
+  }
+  return Png(width, height, "\x08\x06", raw, "");  // 8 bits a channel, RGBA
 }
 
 }  // namespace host

@@ -4,8 +4,8 @@
 // picture.
 //
 // The PNG is indexed, 4 bits a pixel, not interlaced, with a 16-entry
-// palette and an sRGB chunk; its image data is one zlib stream made by the
-// deflate below. Everything is deterministic: the same picture gives the
+// palette and an sRGB chunk (or RGBA, 32 bits a pixel); its image data is
+// one zlib stream made by the deflate below. Everything is deterministic: the same picture gives the
 // same bytes, always.
 #pragma once
 
@@ -19,6 +19,9 @@ namespace host {
 // The PNG of `width` x `height` palette indices 0-15 (row by row), shown in
 // the colours of `palette` (0xRRGGBB each).
 std::string IndexedPng(const uint8_t* pixels, int width, int height, const std::array<uint32_t, 16>& palette);
+// The same picture as a PNG of 8 bits each of red, green, blue and alpha,
+// every pixel opaque: the form Windows takes for the images of an icon file.
+std::string RgbaPng(const uint8_t* pixels, int width, int height, const std::array<uint32_t, 16>& palette);
 
 // `data` as a zlib stream (RFC 1950) of deflate blocks (RFC 1951): matches
 // found along hash chains with one step of lazy evaluation, each block

@@ -132,6 +132,28 @@ TEST(PngWriter, LibpngReadsThePixelsAndThePalette) {
   }
 }
 
+TEST(PngWriter, LibpngReadsTheRgbaPictureInThePalettesColoursOpaque) {
+  const std::array<uint32_t, 16> palette = SomePalette();
+  for (const Picture& p : Pictures()) {
+    SCOPED_TRACE(p.name);
+    test_support::PngFile png;
+    ASSERT_TRUE(test_support::DecodePng(host::RgbaPng(p.pixels.data(), p.width, p.height, palette), png));
+    EXPECT_EQ(png.width, static_cast<png_uint_32>(p.width));
+    EXPECT_EQ(png.height, static_cast<png_uint_32>(p.height));
+    EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_RGBA);
+    EXPECT_EQ(png.bit_depth, 8);
+    for (int y = 0; y < p.height; ++y) {
+      std::vector<uint8_t> expected;
+      for (int x = 0; x < p.width; ++x) {
+        const uint32_t rgb = palette[p.pixels[static_cast<size_t>(y * p.width + x)]];
+        expected.insert(expected.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                         static_cast<uint8_t>(rgb), 0xFF});
+      }
+      ASSERT_EQ(png.rows[static_cast<size_t>(y)], expected) << "row " << y;
+    }
+  }
+}
+
 TEST(PngWriter, ThePictureGivesTheSameBytesEveryTime) {
   for (const Picture& p : Pictures()) {
     const std::vector<uint8_t> copy = p.pixels;

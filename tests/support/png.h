@@ -1,5 +1,5 @@
 // A PNG read back by libpng, which checks every chunk's CRC and the zlib
-// stream's Adler-32 as it reads: its header, palette and pixel indices.
+// stream's Adler-32 as it reads: its header, palette and pixels.
 #pragma once
 
 #include <png.h>
@@ -16,7 +16,7 @@ struct PngFile {
   png_uint_32 width = 0, height = 0;
   int bit_depth = 0, color_type = 0;
   std::vector<uint32_t> palette;           // 0xRRGGBB
-  std::vector<std::vector<uint8_t>> rows;  // one index a pixel
+  std::vector<std::vector<uint8_t>> rows;  // one index a pixel, or the bytes of each pixel's channels
 };
 
 // False when libpng refuses the bytes (a bad signature, chunk, CRC or stream).
@@ -48,7 +48,7 @@ inline bool DecodePng(const std::string& bytes, PngFile& out) {
   }
   png_set_packing(png);
   png_read_update_info(png, info);
-  out.rows.assign(out.height, std::vector<uint8_t>(out.width));
+  out.rows.assign(out.height, std::vector<uint8_t>(png_get_rowbytes(png, info)));
   for (auto& row : out.rows) png_read_row(png, row.data(), nullptr);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
