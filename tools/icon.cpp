@@ -2,8 +2,10 @@
 // game's code and put on the emulated screen with exclusive-or, as the title
 // screen puts them, and the picture is read back in the display's colours.
 //
-//   peltravonix-icon DIR   writes DIR/SIZE.png for each icon size and
-//                          DIR/window_icon.cpp, the window's icon
+//   peltravonix-icon DIR         writes DIR/SIZE.png for each icon size and
+//                                DIR/window_icon.cpp, the window's icon
+//   peltravonix-icon --ico FILE  writes the Windows icon file FILE, all the
+//                                sizes in one
 //
 // The icons are drawn at 16, 24 and 32 pixels and enlarged by whole
 // multiples (48, 64, 128, 256), so every sprite pixel stays a crisp square.
@@ -86,6 +88,35 @@ Icon Enlarged(const Icon& icon, int k) {
   return big;
 }
 
+void PutLittleEndian(std::string& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A Windows icon file of the given sizes, each image a PNG, which Windows
+// takes in place of a bitmap (since Vista) when it is 32-bit RGBA.
+std::string Ico(const std::vector<Icon>& icons) {
+  std::string ico;
+  PutLittleEndian(ico, 0, 2);  // reserved
+  PutLittleEndian(ico, 1, 2);  // an icon, not a cursor
+  PutLittleEndian(ico, static_cast<uint32_t>(icons.size()), 2);
+  std::string images;
+  const size_t first = 6 + 16 * icons.size();
+  for (const Icon& icon : icons) {
+    const std::string png = host::RgbaPng(icon.pixels.data(), icon.size, icon.size, std::to_array(pc::kPalette));
+    const auto side = static_cast<uint32_t>(icon.size == 256 ? 0 : icon.size);  // 0 stands for 256
+    PutLittleEndian(ico, side, 1);
+    PutLittleEndian(ico, side, 1);
+    PutLittleEndian(ico, 0, 1);   // no palette
+    PutLittleEndian(ico, 0, 1);   // reserved
+    PutLittleEndian(ico, 1, 2);   // colour planes
+    PutLittleEndian(ico, 32, 2);  // bits a pixel
+    PutLittleEndian(ico, static_cast<uint32_t>(png.size()), 4);
+    PutLittleEndian(ico, static_cast<uint32_t>(first + images.size()), 4);
+    images += png;
+  }
+  return ico + images;
+}
+
 // The window's icon as 0xAARRGGBB values for the desktop host.
 std::string WindowIconSource(const Icon& icon) {
   std::string out =
@@ -107,11 +138,11 @@ std::string WindowIconSource(const Icon& icon) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: peltravonix-icon DIR\n";
+  const bool ico = argc == 3 && std::string(argv[1]) == "--ico";
+  if (!ico && (argc != 2 || argv[1][0] == '-')) {
+    std::cerr << "usage: peltravonix-icon DIR | peltravonix-icon --ico FILE\n";
     return 64;
   }
-  const std::string dir = argv[1];
   DrawingHost host;
   pc::Boot(host);
   int16_t driver = 0, mode = 0;
@@ -122,11 +153,17 @@ int main(int argc, char** argv) {
   const Icon large = Draw(32, {{&BlastImage, 11, 7}, {&PlayerCannonImage, 0, 20}, {&EnemyCannonImage, 17, 20}});
   const std::vector<std::pair<const Icon*, int>> sizes = {{&small, 1}, {&middle, 1}, {&large, 1}, {&middle, 2},
                                                           {&large, 2}, {&large, 4},  {&large, 8}};
+  std::vector<Icon> icons;
+  for (const auto& [icon, k] : sizes) icons.push_back(Enlarged(*icon, k));
   try {
-    for (const auto& [icon, k] : sizes) {
-      const Icon big = Enlarged(*icon, k);
-      host::WriteWholeFile(dir + "/" + std::to_string(big.size) + ".png",
-                           host::IndexedPng(big.pixels.data(), big.size, big.size, std::to_array(pc::kPalette)));
+    if (ico) {
+      host::WriteWholeFile(argv[2], Ico(icons));
+      return 0;
+    }
+    const std::string dir = argv[1];
+    for (const Icon& icon : icons) {
+      host::WriteWholeFile(dir + "/" + std::to_string(icon.size) + ".png",
+                           host::IndexedPng(icon.pixels.data(), icon.size, icon.size, std::to_array(pc::kPalette)));
     }
     host::WriteWholeFile(dir + "/window_icon.cpp", WindowIconSource(Enlarged(large, 2)));
   } catch (const std::exception& e) {
