@@ -27,7 +27,7 @@ PELTRAVONIX_PACKAGES=(
   xvfb xdotool imagemagick x11-utils
   valgrind
   emscripten chromium nodejs
-  "${PELTRAVONIX_WINDOWS_PACKAGES[@]}"
+  "${PELTRAVONIX_WINDOWS_PACKAGES[@]}" wine64
 )
 # npm comes with some builds of nodejs; Debian's is a package of its own.
 command -v npm >/dev/null 2>&1 || PELTRAVONIX_PACKAGES+=(npm)

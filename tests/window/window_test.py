@@ -655,12 +655,12 @@ def missing_x_tools():
     return bool(missing)
 
 
-def run_scenario(args, scenario, needs_x):
+def run_scenario(args, scenario, needs_x, session_type=Session):
     """Runs one scenario in a session of its own (on its own X server when it
     needs one): 0 passed, 1 failed, 77 when a tool it needs is missing."""
     if needs_x and missing_x_tools():
         return 77
-    session = Session(args)
+    session = session_type(args)
     try:
         if needs_x:
             session.start_x()

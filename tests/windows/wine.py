@@ -1,0 +1,106 @@
+"""Programs built for Windows, run under Wine in a real window on a virtual
+X server: a Session of tests/window/window_test.py whose program is a .exe.
+
+WineSession has the Session's methods and their meaning (start_x, start_game,
+finish_game, window, geometry, screenshot, shown, xdotool, close_window,
+stop), so a scenario written for the Linux programs can be given a .exe:
+args.game is then the .exe. Each session makes a Wine prefix of its own in
+its temporary folder, quietly (no Mono or Gecko installer is offered) and
+timed (boot_seconds); finish_game also keeps standard output's bytes as the
+program wrote them (game_out). Wine's own messages are turned off.
+
+    from wine import WineSession, missing_wine_tools
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
+import window_test as wt  # noqa: E402
+from window_test import check  # noqa: E402
+
+
+def _first(*candidates):
+    for candidate in candidates:
+        if candidate and os.access(candidate, os.X_OK):
+            return candidate
+    return None
+
+
+# Debian keeps wine64 and its server outside the path.
+WINE = _first(shutil.which("wine64"), "/usr/lib/wine/wine64", shutil.which("wine"))
+WINESERVER = _first(shutil.which("wineserver"), "/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver")
+
+
+def missing_wine_tools():
+    """True, having said which, when Wine or a tool of the real window tests
+    is missing (the test is then skipped, with 77)."""
+    if wt.missing_x_tools():
+        return True
+    if WINE is None or WINESERVER is None:
+        print("skipped: Wine is not installed (the Debian package wine64)")
+        return True
+    return False
+
+
+def windows_path(path):
+    """The Windows name of a Linux path under Wine, whose drive Z: is /."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class WineSession(wt.Session):
+    def __init__(self, args):
+        super().__init__(args)
+        self.prefix = os.path.join(self.dir, "wine")
+        self.boot_seconds = None
+        self.game_out = b""
+
+    def start_x(self):
+        """The X server, then a fresh Wine prefix on it."""
+        super().start_x()
+        self.env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        # Its messages go to a file: the prefix's processes that it leaves
+        # running would hold a pipe open.
+        log = os.path.join(self.dir, "wineboot.log")
+        start = time.monotonic()
+        with open(log, "wb") as out:
+            boot = subprocess.run([WINE, "wineboot", "--init"], env=self.env, stdout=out, stderr=out,
+                                  timeout=wt.TIMEOUT * 3)
+        self.boot_seconds = time.monotonic() - start
+        with open(log, "rb") as out:
+            check(boot.returncode == 0, f"wineboot failed ({boot.returncode}): {out.read().decode(errors='replace')}")
+
+    def start_game(self, *options, **kwargs):
+        self.game = subprocess.Popen([WINE, os.path.abspath(self.args.game), *options], cwd=self.dir, env=self.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+
+    def finish_game(self):
+        out, err = self.game.communicate(timeout=wt.TIMEOUT)
+        code = self.game.returncode
+        self.game = None
+        self.game_out = out
+        self.game_err = err.decode(errors="replace")
+        return code, out.decode(errors="replace"), self.game_err
+
+    def stop(self):
+        """Every process of the prefix ended, its server too, then the X
+        server, then the folder."""
+        if self.game is not None and self.game.poll() is None:
+            self.game.kill()
+            self.game.wait()
+        if self.env is not None and os.path.isdir(self.prefix):
+            subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True, timeout=wt.TIMEOUT)
+            subprocess.run([WINESERVER, "-w"], env=self.env, capture_output=True, timeout=wt.TIMEOUT)
+        super().stop()
+
+
+def run_scenario(args, scenario):
+    """Runs one scenario in a WineSession of its own: 0 passed, 1 failed, 77
+    when Wine or an X tool is missing."""
+    if missing_wine_tools():
+        return 77
+    return wt.run_scenario(args, scenario, True, WineSession)
