@@ -165,8 +165,12 @@ class Session:
         return subprocess.run(["xdotool", *words], env=self.env, capture_output=True, text=True,
                               timeout=TIMEOUT).stdout
 
+    def command(self, *options):
+        """The command line that starts the game with `options`."""
+        return [self.args.game, *options]
+
     def start_game(self, *options, **kwargs):
-        self.game = subprocess.Popen([self.args.game, *options], cwd=self.dir, env=self.env,
+        self.game = subprocess.Popen(self.command(*options), cwd=self.dir, env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
 
     def finish_game(self):

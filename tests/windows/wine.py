@@ -1,10 +1,10 @@
 """Programs built for Windows, run under Wine in a real window on a virtual
 X server: a Session of tests/window/window_test.py whose program is a .exe.
 
-WineSession has the Session's methods and their meaning (start_x, start_game,
-finish_game, window, geometry, screenshot, shown, xdotool, close_window,
-stop), so a scenario written for the Linux programs can be given a .exe:
-args.game is then the .exe. Each session makes a Wine prefix of its own in
+WineSession has the Session's methods and their meaning (start_x, command,
+start_game, finish_game, window, geometry, screenshot, shown, xdotool,
+close_window, stop), so a scenario written for the Linux programs can be
+given a .exe: args.game is then the .exe. Each session makes a Wine prefix of its own in
 its temporary folder, quietly (no Mono or Gecko installer is offered) and
 timed (boot_seconds); finish_game also keeps standard output's bytes as the
 program wrote them (game_out). Wine's own messages are turned off.
@@ -74,9 +74,8 @@ class WineSession(wt.Session):
         with open(log, "rb") as out:
             check(boot.returncode == 0, f"wineboot failed ({boot.returncode}): {out.read().decode(errors='replace')}")
 
-    def start_game(self, *options, **kwargs):
-        self.game = subprocess.Popen([WINE, os.path.abspath(self.args.game), *options], cwd=self.dir, env=self.env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+    def command(self, *options):
+        return [WINE, os.path.abspath(self.args.game), *options]
 
     def finish_game(self):
         out, err = self.game.communicate(timeout=wt.TIMEOUT)
