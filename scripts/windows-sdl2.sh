@@ -27,7 +27,7 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 source "$root/scripts/packages.sh"
 install_missing_packages "${PELTRAVONIX_WINDOWS_PACKAGES[@]}"
 
-cache="${PELTRAVONIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/peltravonix}"
+cache="${PELTRAVONIX_CACHE:-${XDG_CACHE_HOME:-${HOME:?neither PELTRAVONIX_CACHE nor HOME is set}/.cache}/peltravonix}"
 mkdir -p "$cache"
 cache="$(cd "$cache" && pwd)"
 prefix="$cache/sdl2-windows-$version"
