@@ -11,8 +11,10 @@ Each run has an X server of its own (Xvfb). "first output" is when the
 program's first byte reached its standard output, which it writes right after
 its first picture was handed to the display; "picture seen" is when a
 screenshot first showed the bars whole (screenshots take a while, so it is
-later by up to one screenshot's time). Under Wine the first run in a prefix
-is apart from the later ones, which find Wine's processes running.
+later by up to one screenshot's time). Under Wine, the first program right
+after the prefix was made, a later one, and one started when no process of
+Wine's runs (its server and desktop start with it, as on a machine where
+Wine was idle).
 """
 
 import argparse
@@ -69,14 +71,18 @@ def main():
     if wine.missing_wine_tools():
         return 77
 
-    boots, wine_cold, wine_warm, linux = [], [], [], []
+    boots, wine_first, wine_later, wine_idle, linux = [], [], [], [], []
     for _ in range(args.runs):
         session = wine.WineSession(types.SimpleNamespace(game=args.exe, edition="probe"))
         try:
             session.start_x()
             boots.append(session.boot_seconds)
-            wine_cold.append(first_picture(session))
-            wine_warm.append(first_picture(session))
+            wine_first.append(first_picture(session))
+            wine_later.append(first_picture(session))
+            # Wine's processes ended, as on a machine where Wine was idle.
+            subprocess.run([wine.WINESERVER, "-k"], env=session.env, check=True)
+            subprocess.run([wine.WINESERVER, "-w"], env=session.env, check=True)
+            wine_idle.append(first_picture(session))
         finally:
             session.stop()
         session = wt.Session(types.SimpleNamespace(game=args.native, edition="probe"))
@@ -88,8 +94,8 @@ def main():
 
     print("A fresh Wine prefix (wineboot --init):")
     summary("made in", boots)
-    for label, runs in [("Wine, first program in the prefix", wine_cold), ("Wine, a later program", wine_warm),
-                        ("Linux", linux)]:
+    for label, runs in [("Wine, first program in the prefix", wine_first), ("Wine, a later program", wine_later),
+                        ("Wine, no Wine process running", wine_idle), ("Linux", linux)]:
         print(f"{label}, from the start to:")
         summary("first output", [r[0] for r in runs])
         summary("picture seen", [r[1] for r in runs])
