@@ -9,7 +9,6 @@
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/internal.h"
-#include "platform/machine.h"
 
 namespace pc {
 
@@ -278,6 +277,8 @@ void WaitVerticalBlank() {
   Pause(LookKind::Retrace, [] { Host().WaitVerticalBlank(); });
 }
 
+const host::TextScreen& CurrentTextScreen() { return g_screen; }
+
 namespace detail {
 
 void ResetCrt() {
@@ -293,8 +294,6 @@ void ResetCrt() {
   g_calls_after_empty_look = 0;
   g_timeline = 0;
 }
-
-const host::TextScreen& Text() { return g_screen; }
 
 void TextModeSet() {
   for (auto& row : g_screen.cells) {

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace host {
+struct TextScreen;
+}  // namespace host
+
 namespace pc {
 
 // False: console output goes through the BIOS character services, which draw
@@ -38,5 +42,9 @@ void Delay(uint16_t ms);
 
 // Returns right after the end of the next vertical blank of the display.
 void WaitVerticalBlank();
+
+// Reading the state back (hosts and tests): the text screen as it stands,
+// its cells and its cursor.
+const host::TextScreen& CurrentTextScreen();
 
 }  // namespace pc

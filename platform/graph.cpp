@@ -13,7 +13,7 @@
 #include "platform/cp852.h"
 #include "platform/fonts.h"
 #include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/internal.h"
 
 namespace pc {
 namespace {

@@ -2,6 +2,7 @@
 // host, publishing the screen at a wait, the trace and the quit request.
 #include "platform/machine.h"
 
+#include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/internal.h"
@@ -45,7 +46,7 @@ void PowerOff() {
   if (g_host == nullptr) return;
   if (GraphicsOpen()) detail::Publish();
   detail::EndRun();
-  g_host->End(detail::Text(), g_stdout_line);
+  g_host->End(CurrentTextScreen(), g_stdout_line);
   g_host = nullptr;
 }
 
@@ -57,7 +58,7 @@ void Publish() {
   if (GraphicsOpen()) {
     g_host->ShowPicture(Pixels(), CurrentDrawingState().background, TakePictureChange());
   } else {
-    g_host->ShowText(Text());
+    g_host->ShowText(CurrentTextScreen());
   }
 }
 

@@ -17,7 +17,6 @@
 
 #include "platform/host.h"
 #include "platform/internal.h"
-#include "platform/machine.h"
 
 namespace pc {
 namespace {

@@ -11,7 +11,6 @@
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/internal.h"
-#include "platform/machine.h"
 
 namespace pc {
 

@@ -17,7 +17,6 @@
 
 #include "platform/cp852.h"
 #include "platform/internal.h"
-#include "platform/machine.h"
 
 namespace pc {
 

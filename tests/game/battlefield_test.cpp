@@ -9,8 +9,8 @@
 
 #include "game/common/globals.h"
 #include "game/screens/battlefield.h"
+#include "platform/crt.h"
 #include "platform/graph.h"
-#include "platform/machine.h"
 #include "platform/system.h"
 #include "tests/game/duel_support.h"
 
@@ -201,7 +201,7 @@ TEST_P(BadSceneKind, EndsTheProgramWithError3) {
   }
   EXPECT_TRUE(halted);
   EXPECT_FALSE(pc::GraphicsOpen());
-  const host::TextScreen& text = pc::detail::Text();
+  const host::TextScreen& text = pc::CurrentTextScreen();
   std::string row;
   for (const host::TextCell& cell : text.cells[0]) row += static_cast<char>(cell.ch);
   // The message stands alone on the cleared text screen.

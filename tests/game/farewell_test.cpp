@@ -76,7 +76,7 @@ TEST(Farewell, LinesAreFortyOneCharactersCentred) {
   pc::CloseGraph();
   FarewellScreen();
   for (int r = 11; r <= 13; ++r) {
-    const std::string row = Row(pc::detail::Text(), r);
+    const std::string row = Row(pc::CurrentTextScreen(), r);
     const size_t frame = row.find("│") + std::string("│").size();
     const std::string line = pc::ToCp852(row.substr(frame, row.find("│", frame) - frame));
     ASSERT_EQ(line.size(), 41u) << row;
@@ -109,7 +109,7 @@ TEST(Farewell, LooksTheSameWhateverStoodBefore) {
   for (int i = 0; i < 700; ++i) pc::WriteChar(static_cast<uint8_t>('A' + i % 26));
   pc::GotoXY(7, 9);
   FarewellScreen();
-  ExpectFarewell(pc::detail::Text());
+  ExpectFarewell(pc::CurrentTextScreen());
 }
 
 }  // namespace

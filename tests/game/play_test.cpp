@@ -12,8 +12,8 @@
 #include "game/play.h"
 #include "game/screens/sprites.h"
 #include "platform/cp852.h"
+#include "platform/crt.h"
 #include "platform/graph.h"
-#include "platform/machine.h"
 #include "platform/system.h"
 #include "tests/game/player.h"
 #include "tests/game/testing.h"
@@ -126,7 +126,7 @@ TEST(ChooseEnemyAim, AnyOtherDifficultyIsReportedAsCalculationError) {
     EXPECT_THROW(ChooseEnemyAim(), pc::Halted) << "difficulty " << difficulty;
     EXPECT_FALSE(pc::GraphicsOpen());
     std::string row;
-    for (const auto& cell : pc::detail::Text().cells[0]) row.push_back(static_cast<char>(cell.ch));
+    for (const auto& cell : pc::CurrentTextScreen().cells[0]) row.push_back(static_cast<char>(cell.ch));
     EXPECT_EQ(pc::ToUtf8(row.substr(0, row.find_last_not_of(' ') + 1)), "błąd nr. 2:błąd obliczeń");
   }
 }

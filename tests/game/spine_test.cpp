@@ -290,7 +290,7 @@ TEST(Spine, ReportErrorWritesItsMessageAndEndsWithOne) {
         EXPECT_EQ(halt.code, 1);
       }
       EXPECT_FALSE(pc::GraphicsOpen());
-      const auto& row = pc::detail::Text().cells[0];
+      const auto& row = pc::CurrentTextScreen().cells[0];
       const std::string expected = pc::ToCp852(std::string("błąd nr. ") + messages[n]);
       std::string shown;
       for (const auto& cell : row) shown += static_cast<char>(cell.ch);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every #include "..." in the sources goes down the layers, never
 up or sideways: the game over the platform, the hosts beside each other over
-the platform. Prints each include that crosses a layer the wrong way and
+the platform; and that a folder's private header is included only inside
+that folder. Prints each include that crosses a layer the wrong way and
 exits 1; exits 0 when there is none.
 
     includes.py [ROOT]      ROOT: the top of the repository (default: here)
@@ -12,7 +13,7 @@ import sys
 
 # What the sources of each folder may include, by folder; the longest folder
 # that holds a file decides. Folders not named here (tools, tests, bench,
-# fuzz) may include anything.
+# fuzz) may include anything but another folder's private header.
 SUBSYSTEMS = ["game/combat", "game/screens", "game/sounds", "game/scores"]
 MAY_INCLUDE = {
     "platform": ["platform"],
@@ -31,6 +32,12 @@ MAY_INCLUDE = {
 # its edition besides.
 ENTRY_POINTS = {"host/sdl/main.cpp", "host/web/main.cpp"}
 ENTRY_INCLUDES = {"game/main.h", "game/common/pacing.h"}
+
+# Headers private to a folder: only the folder's own sources (and those of
+# the folders under it) may include them, whatever their layer.
+PRIVATE = {"platform/internal.h": "platform"}
+# Where sources stand; the rules above apply to all of them.
+SOURCE_FOLDERS = ["platform", "game", "host", "tools", "tests", "bench", "fuzz"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -53,27 +60,36 @@ def allowed(rule, included):
     return target in MAY_INCLUDE[rule] or (rule == "game" and target.startswith("game/"))
 
 
+def sources(root):
+    """The .cpp and .h files of the source folders, relative to `root`."""
+    for folder in SOURCE_FOLDERS:
+        top = os.path.join(root, folder)
+        for d, _, names in os.walk(top):
+            for name in names:
+                if name.endswith((".cpp", ".h")):
+                    yield os.path.relpath(os.path.join(d, name), root)
+
+
+def problem(path, included):
+    """What is wrong with `path` including `included`, or None."""
+    owner = PRIVATE.get(included)
+    if owner is not None and not path.startswith(owner + "/"):
+        return f"includes {included}, which is private to {owner}/"
+    rule = folder_rule(path)
+    if rule is None or (path in ENTRY_POINTS and included in ENTRY_INCLUDES) or allowed(rule, included):
+        return None
+    return f"includes {included}, but {rule}/ may include only " + ", ".join(f"{d}/" for d in MAY_INCLUDE[rule])
+
+
 def violations(root):
     found = []
-    for folder in sorted(MAY_INCLUDE):
-        top = os.path.join(root, folder)
-        if not os.path.isdir(top):
-            continue
-        for path in sorted(
-                os.path.relpath(os.path.join(d, name), root) for d, _, names in os.walk(top) for name in names):
-            if not path.endswith((".cpp", ".h")) or folder_rule(path) != folder:
-                continue
-            with open(os.path.join(root, path), encoding="utf-8") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    included = m.group(1)
-                    if path in ENTRY_POINTS and included in ENTRY_INCLUDES:
-                        continue
-                    if not allowed(folder, included):
-                        found.append(f"{path}:{number}: includes {included}, but {folder}/ may include only "
-                                     + ", ".join(f"{d}/" for d in MAY_INCLUDE[folder]))
+    for path in sorted(sources(root)):
+        with open(os.path.join(root, path), encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                why = m and problem(path, m.group(1))
+                if why:
+                    found.append(f"{path}:{number}: {why}")
     return found
 
 

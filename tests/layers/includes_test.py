@@ -9,7 +9,7 @@ import tempfile
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "includes.py")
 
 GOOD = {
-    "platform/graph.cpp": '#include "platform/graph.h"\n#include <vector>\n',
+    "platform/graph.cpp": '#include "platform/graph.h"\n#include "platform/internal.h"\n#include <vector>\n',
     "platform/fontgen/main.cpp": '#include "platform/cp852.h"\n',
     "game/common/globals.cpp": '#include "game/common/globals.h"\n#include "platform/system.h"\n',
     "game/screens/title.cpp": '#include "game/combat/aiming.h"\n#include "game/sounds/sounds.h"\n',
@@ -26,6 +26,13 @@ BAD = [
     ("host/sdl/window.cpp", '#include "host/headless/headless.h"\n', "host/sdl/window.cpp:1: includes host/headless"),
     ("host/sdl/keys.cpp", '#include "game/main.h"\n', "host/sdl/keys.cpp:1: includes game/main.h"),
     ("host/terminal.cpp", '#include "host/sdl/window.h"\n', "host/terminal.cpp:1: includes host/sdl/window.h"),
+    # The platform's private header, from every layer above it and from the
+    # folders that may include anything else.
+    ("game/main.cpp", '#include "platform/internal.h"\n', "game/main.cpp:1: includes platform/internal.h, which is private"),
+    ("host/sdl/main.cpp", '#include "platform/internal.h"\n', "host/sdl/main.cpp:1: includes platform/internal.h"),
+    ("tests/platform/graph_test.cpp", '#include "platform/internal.h"\n',
+     "tests/platform/graph_test.cpp:1: includes platform/internal.h"),
+    ("tools/replay.cpp", '#include "platform/internal.h"\n', "tools/replay.cpp:1: includes platform/internal.h"),
 ]
 
 

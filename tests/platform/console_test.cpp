@@ -9,7 +9,6 @@
 #include "platform/crt.h"
 #include "platform/fonts.h"
 #include "platform/graph.h"
-#include "platform/machine.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ using namespace pc;
 
 class Console : public fake::PoweredOn {
  protected:
-  const host::TextScreen& Screen() { return detail::Text(); }
+  const host::TextScreen& Screen() { return CurrentTextScreen(); }
   std::string Row(int row) { return fake::Host::Row(Screen(), row); }
   uint8_t Attr(int col, int row) { return Screen().cells[row - 1][col - 1].attr; }
   void Repeat(uint8_t ch, int n) {

@@ -93,8 +93,13 @@ class Graph : public ::testing::Test {
       SetTextStyle(0, 0, static_cast<uint16_t>(n));
       OutTextXY(10, static_cast<int16_t>(40 * n), ToCp852("Zdobyłeś w grze ąćęłńóśźż"));
     }
-    detail::PaintCell(3, 0, 'k', 15);
-    detail::PaintCell(4, 0, ':', 7);
+    DirectVideo = false;
+    GotoXY(4, 1);
+    TextColor(15);
+    WriteChar('k');
+    TextColor(7);
+    WriteChar(':');
+    DirectVideo = true;
   }
 
   host::HeadlessHost host_;
@@ -560,11 +565,18 @@ TEST_F(Graph, ConsoleCharacterPaintsItsWholeCell) {
   }
 }
 
+// The console's window of columns 2 and 3, rows 1 to 3, scrolled up one row
+// over the graphics.
 TEST_F(Graph, ScrollPictureMovesTheWindowsCellsUp) {
+  DirectVideo = false;
   for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 4; ++col) detail::PaintCell(col, row, 0xDB, static_cast<uint8_t>(row + 1));
+    TextColor(static_cast<uint8_t>(row + 1));
+    GotoXY(1, static_cast<uint8_t>(row + 1));
+    Write("\xDB\xDB\xDB\xDB");  // full blocks: each whole cell in the colour
   }
-  detail::ScrollPicture(0, 2, 1, 2);
+  Window(2, 1, 3, 3);
+  GotoXY(1, 3);
+  WriteLn();
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 4; ++col) {
       const bool window = col >= 1 && col <= 2;

@@ -34,8 +34,12 @@ constexpr double kFrameMs = 1000.0 / 59.94;
 // A tiny program for the host to run: power on, `g_body`, power off, with the
 // exit code of a halt as the program's entry gives it.
 std::function<void()> g_body;
+host::Host* g_host = nullptr;
 
-int BodyProgram(host::Host& h) { return pc::Run(h, g_body); }
+int BodyProgram(host::Host& h) {
+  g_host = &h;
+  return pc::Run(h, g_body);
+}
 
 host::HeadlessRun RunBody(std::function<void()> body, host::HeadlessOptions options = {}) {
   g_body = std::move(body);
@@ -48,7 +52,7 @@ host::HeadlessOptions Keys(const std::string& keys) {
   return options;
 }
 
-double NowMs() { return pc::detail::CurrentHost().NowMs(); }
+double NowMs() { return g_host->NowMs(); }
 
 void OpenGraphics() {
   int16_t driver = 0, mode = 0;

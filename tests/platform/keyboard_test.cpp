@@ -8,7 +8,6 @@
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "platform/system.h"
 
 namespace {

@@ -119,7 +119,7 @@ TEST_F(System, RunTimeErrorReportInTextMode) {
   GotoXY(1, 3);
   Write("x");
   EXPECT_EQ(fake::ErrorOf([] { RunError(2); }), 2);
-  EXPECT_EQ(fake::Host::Row(detail::Text(), 3).substr(0, 32), "xRuntime error 002 at 0000:0000.");
+  EXPECT_EQ(fake::Host::Row(CurrentTextScreen(), 3).substr(0, 32), "xRuntime error 002 at 0000:0000.");
   EXPECT_EQ(WhereX(), 1);  // followed by CR LF
   EXPECT_EQ(WhereY(), 4);
   PowerOff();
@@ -142,7 +142,7 @@ TEST_F(System, RunTimeErrorReportOverGraphics) {
     for (int x = 0; x < 8 * 31; ++x) ink += GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) == 15;
   }
   EXPECT_GT(ink, 100);
-  EXPECT_EQ(fake::Host::Row(detail::Text(), 1), std::string(80, ' '));
+  EXPECT_EQ(fake::Host::Row(CurrentTextScreen(), 1), std::string(80, ' '));
   PowerOff();
   EXPECT_EQ(host_.stdout_line, "Runtime error 101 at 0000:0000.");
   Boot(host_);
@@ -157,7 +157,7 @@ TEST_F(System, RunTimeErrorReportBeforeTheBiosPathIsPrintedOnce) {
   ASSERT_TRUE(GraphicsOpen());
   ASSERT_TRUE(DirectVideo);
   EXPECT_EQ(fake::ErrorOf([] { RunError(203); }), 203);
-  EXPECT_EQ(fake::Host::Row(detail::Text(), 1).substr(0, 31), "Runtime error 203 at 0000:0000.");
+  EXPECT_EQ(fake::Host::Row(CurrentTextScreen(), 1).substr(0, 31), "Runtime error 203 at 0000:0000.");
   PowerOff();
   EXPECT_EQ(host_.stdout_line, "");
   Boot(host_);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "platform/crt.h"
 #include "platform/machine.h"
 #include "platform/textfile.h"
 #include "tests/support/files.h"
@@ -61,7 +62,7 @@ class TextFiles : public ::testing::Test {
     Close(f);
   }
 
-  std::string ReportRow() { return fake::Host::Row(detail::Text(), 1).substr(0, 31); }
+  std::string ReportRow() { return fake::Host::Row(CurrentTextScreen(), 1).substr(0, 31); }
 
   fake::Host host_;
   test_support::TempDir temp_;
