@@ -43,7 +43,8 @@ uint64_t Calls();
 
 // Module resets, called by Boot.
 void ResetGraph();
-void ResetCrt();
+void ResetConsole();
+void ResetWaits();
 void ResetKeyboard();
 void ResetSystem();
 
@@ -56,7 +57,7 @@ void PaintCell(int col, int row, uint8_t ch, uint8_t color);
 // Scroll pixel rows [top, bottom] of the picture up by 16, the new rows 0.
 void ScrollPicture(int top_row, int bottom_row, int left_col, int right_col);
 
-// ---- the console (crt.cpp) ----
+// ---- the console (console.cpp) ----
 
 // Graphics closed: back in text mode, the text screen cleared to blanks
 // (attribute 0x07) and the cursor at the top-left, as a video mode change does.

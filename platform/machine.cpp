@@ -33,7 +33,8 @@ void Boot(host::Host& h) {
   g_host = &h;
   g_stdout_line.clear();
   detail::ResetGraph();
-  detail::ResetCrt();
+  detail::ResetConsole();
+  detail::ResetWaits();
   detail::ResetKeyboard();
   detail::ResetSystem();
   detail::StartRun();
