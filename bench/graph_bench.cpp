@@ -1,7 +1,8 @@
 // How long the picture's heavy operations take: a whole frame turned into
 // the displayed colours, the per-frame path of a shell's step and of a whole
 // new picture on the headless host, a flood fill of the whole screen, and
-// putting each sprite size by copy and by exclusive-or.
+// putting each sprite size by copy and by exclusive-or; and what the
+// lightest operations cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -87,6 +88,22 @@ void BM_FrameWholePicture(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());  // items: frames
 }
 BENCHMARK(BM_FrameWholePicture);
+
+// Operations that do next to nothing but set the drawing state: what every
+// platform operation costs on its way in (counted, traced when a trace is
+// kept, and here none is). Items: operations.
+void BM_DrawingStateCalls(benchmark::State& state) {
+  Screen screen;
+  int16_t x = 0;
+  for (auto _ : state) {
+    pc::SetColor(static_cast<uint16_t>(x & 15));
+    pc::SetWriteMode(static_cast<int16_t>(x & 1));
+    pc::MoveTo(x, 100);
+    x = static_cast<int16_t>((x + 1) % 600);
+  }
+  state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_DrawingStateCalls);
 
 void BM_FloodFillWholeScreen(benchmark::State& state) {
   Screen screen;
