@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "platform/cp852.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/internal.h"
@@ -74,23 +73,20 @@ void Output(uint8_t ch) {
 
 // Console output is traced with the screen position where it begins and
 // the text colour.
-TraceRecord OutputCall(const char* op) {
-  return {0, op, {{"col", g_screen.cursor_col}, {"row", g_screen.cursor_row}, {"color", g_attr & 0x0F}}};
+template <typename... Fields>
+void OutputOperation(const char* op, const Fields&... fields) {
+  detail::Operation(op, "col", g_screen.cursor_col, "row", g_screen.cursor_row, "color", g_attr & 0x0F, fields...);
 }
 
 void WriteText(std::string_view s) {
-  if (detail::Tracing()) {
-    TraceRecord call = OutputCall("Write");
-    call.fields.emplace_back("text", ToUtf8(s));
-    detail::Trace(std::move(call));
-  }
+  OutputOperation("Write", "text", s);
   for (char c : s) Output(static_cast<uint8_t>(c));
 }
 
 }  // namespace
 
 void ClrScr() {
-  if (detail::Tracing()) detail::Trace("ClrScr", {});
+  detail::Operation("ClrScr");
   for (int row = g_top; row <= g_bottom; ++row) {
     if (OverGraphics()) {
       for (int col = g_left; col <= g_right; ++col) PutCell(col, row, ' ');
@@ -104,7 +100,7 @@ void ClrScr() {
 
 // A window that does not fit the screen is ignored, as the console library does.
 void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
-  if (detail::Tracing()) detail::Trace("Window", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
+  detail::Operation("Window", "x1", x1, "y1", y1, "x2", x2, "y2", y2);
   if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > host::kTextColumns || y2 > host::kTextRows) return;
   g_left = x1;
   g_top = y1;
@@ -116,7 +112,7 @@ void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 
 // A position outside the window is ignored.
 void GotoXY(uint8_t x, uint8_t y) {
-  if (detail::Tracing()) detail::Trace("GotoXY", {{"x", x}, {"y", y}});
+  detail::Operation("GotoXY", "x", x, "y", y);
   if (x < 1 || y < 1 || g_left + x - 1 > g_right || g_top + y - 1 > g_bottom) return;
   g_screen.cursor_col = g_left + x - 1;
   g_screen.cursor_row = g_top + y - 1;
@@ -124,24 +120,24 @@ void GotoXY(uint8_t x, uint8_t y) {
 
 uint8_t WhereX() {
   const auto x = static_cast<uint8_t>(g_screen.cursor_col - g_left + 1);
-  if (detail::Tracing()) detail::Trace("WhereX", {{"result", x}});
+  detail::Operation("WhereX", "result", x);
   return x;
 }
 
 uint8_t WhereY() {
   const auto y = static_cast<uint8_t>(g_screen.cursor_row - g_top + 1);
-  if (detail::Tracing()) detail::Trace("WhereY", {{"result", y}});
+  detail::Operation("WhereY", "result", y);
   return y;
 }
 
 // Colours above 15 set the blink bit.
 void TextColor(uint8_t c) {
-  if (detail::Tracing()) detail::Trace("TextColor", {{"c", c}});
+  detail::Operation("TextColor", "c", c);
   g_attr = static_cast<uint8_t>((g_attr & 0x70) | (c & 0x0F) | (c > 15 ? 0x80 : 0));
 }
 
 void TextBackground(uint8_t c) {
-  if (detail::Tracing()) detail::Trace("TextBackground", {{"c", c}});
+  detail::Operation("TextBackground", "c", c);
   g_attr = static_cast<uint8_t>((g_attr & 0x8F) | ((c & 0x07) << 4));
 }
 
@@ -155,7 +151,7 @@ void WriteChar(uint8_t ch) {
 void WriteInt(long n) { WriteText(std::to_string(n)); }
 
 void WriteLn() {
-  if (detail::Tracing()) detail::Trace(OutputCall("WriteLn"));
+  OutputOperation("WriteLn");
   Output(13);
   Output(10);
 }

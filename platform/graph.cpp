@@ -208,18 +208,18 @@ void InitGraph(int16_t& driver, int16_t& mode, const std::string& /*path*/) {
     g.result = kNotDetected;
     driver = kNotDetected;
   }
-  if (detail::Tracing()) detail::Trace("InitGraph", {{"result", g.result}});
+  detail::Operation("InitGraph", "result", g.result);
 }
 
 int16_t GraphResult() {
   const int16_t r = g.result;
   g.result = 0;
-  if (detail::Tracing()) detail::Trace("GraphResult", {{"result", r}});
+  detail::Operation("GraphResult", "result", r);
   return r;
 }
 
 void CloseGraph() {
-  if (detail::Tracing()) detail::Trace("CloseGraph", {});
+  detail::Operation("CloseGraph");
   if (!g.open) return;
   g.open = false;
   detail::CurrentHost().CloseDisplay();
@@ -227,7 +227,7 @@ void CloseGraph() {
 }
 
 void ClearDevice() {
-  if (detail::Tracing()) detail::Trace("ClearDevice", {});
+  detail::Operation("ClearDevice");
   if (!g.open) return;
   std::memset(g.pixels, 0, sizeof g.pixels);
   TouchAll();
@@ -236,24 +236,24 @@ void ClearDevice() {
 }
 
 void SetColor(uint16_t c) {
-  if (detail::Tracing()) detail::Trace("SetColor", {{"c", c}});
+  detail::Operation("SetColor", "c", c);
   if (g.open) g.state.color = c & 0x0F;
 }
 
 void SetBkColor(uint16_t c) {
-  if (detail::Tracing()) detail::Trace("SetBkColor", {{"c", c}});
+  detail::Operation("SetBkColor", "c", c);
   if (g.open) g.state.background = c & 0x0F;
 }
 
 void SetFillStyle(uint16_t pattern, uint16_t c) {
-  if (detail::Tracing()) detail::Trace("SetFillStyle", {{"pattern", pattern}, {"c", c}});
+  detail::Operation("SetFillStyle", "pattern", pattern, "c", c);
   if (!g.open) return;
   g.state.fill_pattern = static_cast<uint8_t>(pattern);
   g.state.fill_color = c & 0x0F;
 }
 
 void SetTextStyle(uint16_t font, uint16_t direction, uint16_t size) {
-  if (detail::Tracing()) detail::Trace("SetTextStyle", {{"font", font}, {"direction", direction}, {"n", size}});
+  detail::Operation("SetTextStyle", "font", font, "direction", direction, "n", size);
   if (!g.open) return;
   g.state.text_font = static_cast<uint8_t>(font);
   g.state.text_direction = static_cast<uint8_t>(direction);
@@ -261,29 +261,29 @@ void SetTextStyle(uint16_t font, uint16_t direction, uint16_t size) {
 }
 
 void SetWriteMode(int16_t mode) {
-  if (detail::Tracing()) detail::Trace("SetWriteMode", {{"mode", mode}});
+  detail::Operation("SetWriteMode", "mode", mode);
   if (g.open) g.state.write_mode = static_cast<uint8_t>(mode);
 }
 
 void MoveTo(int16_t x, int16_t y) {
-  if (detail::Tracing()) detail::Trace("MoveTo", {{"x", x}, {"y", y}});
+  detail::Operation("MoveTo", "x", x, "y", y);
   if (!g.open) return;
   g.state.x = x;
   g.state.y = y;
 }
 
 void PutPixel(int16_t x, int16_t y, uint16_t c) {
-  if (detail::Tracing()) detail::Trace("PutPixel", {{"x", x}, {"y", y}, {"c", c}});
+  detail::Operation("PutPixel", "x", x, "y", y, "c", c);
   if (g.open) SetPixel(x, y, c & 0x0F);
 }
 
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (detail::Tracing()) detail::Trace("Line", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
+  detail::Operation("Line", "x1", x1, "y1", y1, "x2", x2, "y2", y2);
   if (g.open) DrawLine(x1, y1, x2, y2);
 }
 
 void Rectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (detail::Tracing()) detail::Trace("Rectangle", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
+  detail::Operation("Rectangle", "x1", x1, "y1", y1, "x2", x2, "y2", y2);
   if (!g.open) return;
   // The four sides in this order; in write mode 1 each corner is therefore
   // exclusive-or'ed twice.
@@ -294,7 +294,7 @@ void Rectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 void Circle(int16_t x, int16_t y, uint16_t r) {
-  if (detail::Tracing()) detail::Trace("Circle", {{"x", x}, {"y", y}, {"r", r}});
+  detail::Operation("Circle", "x", x, "y", y, "r", r);
   if (!g.open) return;
   // Midpoint circle: one octant stepped out, mirrored into the other seven,
   // giving an 8-connected outline.
@@ -316,19 +316,19 @@ void Circle(int16_t x, int16_t y, uint16_t r) {
 }
 
 void FloodFill(int16_t x, int16_t y, uint16_t border) {
-  if (detail::Tracing()) detail::Trace("FloodFill", {{"x", x}, {"y", y}, {"c", border}});
+  detail::Operation("FloodFill", "x", x, "y", y, "c", border);
   if (!g.open) return;
   // Only the solid fill is drawn: it is the one fill style in use.
   Fill(x, y, border & 0x0F, g.state.fill_color);
 }
 
 void OutTextXY(int16_t x, int16_t y, const std::string& s) {
-  if (detail::Tracing()) detail::Trace("OutTextXY", {{"x", x}, {"y", y}, {"text", ToUtf8(s)}});
+  detail::Operation("OutTextXY", "x", x, "y", y, "text", s);
   if (g.open) DrawText(x, y, s);
 }
 
 void OutText(const std::string& s) {
-  if (detail::Tracing()) detail::Trace("OutText", {{"text", ToUtf8(s)}});
+  detail::Operation("OutText", "text", s);
   if (!g.open) return;
   DrawText(g.state.x, g.state.y, s);
   // The position is a 16-bit coordinate and wraps as one.
@@ -339,14 +339,13 @@ uint16_t ImageSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   const Rect r = Between(x1, y1, x2, y2);
   // A block of 64 KB or more can't be described: 0, as the library gives.
   const uint16_t size = r.bytes > kMaxImageBytes ? 0 : static_cast<uint16_t>(r.bytes);
-  if (detail::Tracing()) detail::Trace("ImageSize", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}, {"result", size}});
+  detail::Operation("ImageSize", "x1", x1, "y1", y1, "x2", x2, "y2", y2, "result", size);
   return size;
 }
 
 void GetImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* block) {
   const Rect r = Between(x1, y1, x2, y2);
-  if (detail::Tracing())
-    detail::Trace("GetImage", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}, {"w", r.width}, {"h", r.height}});
+  detail::Operation("GetImage", "x1", x1, "y1", y1, "x2", x2, "y2", y2, "w", r.width, "h", r.height);
   // A rectangle too big for any block (ImageSize 0) is not captured.
   if (!g.open || block == nullptr || r.bytes > kMaxImageBytes) return;
   const ImageHeader h = {static_cast<uint16_t>(r.width), static_cast<uint16_t>(r.height)};
@@ -360,12 +359,11 @@ void GetImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* block) {
 
 void PutImage(int16_t x, int16_t y, const void* block, uint16_t mode) {
   if (block == nullptr) {
-    if (detail::Tracing()) detail::Trace("PutImage", {{"x", x}, {"y", y}, {"mode", mode}});
+    detail::Operation("PutImage", "x", x, "y", y, "mode", mode);
     return;
   }
   const ImageHeader h = HeaderOf(block);
-  if (detail::Tracing())
-    detail::Trace("PutImage", {{"x", x}, {"y", y}, {"w", h.width}, {"h", h.height}, {"mode", mode}});
+  detail::Operation("PutImage", "x", x, "y", y, "w", h.width, "h", h.height, "mode", mode);
   if (!g.open || (mode != CopyPut && mode != XorPut)) return;
   // A block crossing the right edge, or with its corner left of or above the
   // screen, is not drawn at all; one reaching below the last row is cut there.

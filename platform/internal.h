@@ -6,21 +6,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
+#include "platform/cp852.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/recording.h"
 #include "platform/trace.h"
-
-namespace host {
-class Host;
-struct PictureChange;
-}  // namespace host
 
 namespace pc::detail {
 
 // ---- the machine (machine.cpp) ----
 
-host::Host& CurrentHost();
+// The host the machine is attached to, from power-on to power-off.
+extern host::Host* g_host;
+inline host::Host& CurrentHost() { return *g_host; }
 // Publish what stands on the screen, then let the host see the keys. Called
 // at every wait.
 void Publish();
@@ -29,24 +30,32 @@ void Publish();
 void CheckQuit();
 // The run-time error line, when it was written while graphics were open.
 void SetStdoutLine(const std::string& line);
-// Every platform operation asks first whether the host keeps a trace, which
-// also counts the operation (Calls). Trace records the call at the clock's
-// time; a call that reports a result after waiting is recorded with the
-// time it began.
-bool Tracing();
-void Trace(TraceRecord call);
-void Trace(const char* op, TraceFields fields);
-void TraceAt(double start_ms, const char* op, TraceFields fields);
-// Platform operations so far: the keyboard tells from it whether the program
-// did anything between two looks at an empty keyboard.
-uint64_t Calls();
-
 // Module resets, called by Boot.
 void ResetGraph();
 void ResetConsole();
 void ResetWaits();
 void ResetKeyboard();
 void ResetSystem();
+
+// ---- the operations ----
+//
+// Every operation the program calls on the platform goes through Operation
+// once, or through OperationFrom when it reports its result after waiting
+// (a key read, a look at the keyboard): it is counted, and recorded in the
+// host's trace when the host keeps one, at the clock's time or at the time
+// it began. Its fields follow as name, value, name, value ...: whole numbers,
+// flags, reals, and texts in code page 852, which the trace gets in UTF-8.
+// Nothing is converted, built or allocated unless a trace is kept.
+template <typename... Fields>
+void Operation(const char* op, const Fields&... fields);
+template <typename... Fields>
+void OperationFrom(double start_ms, const char* op, const Fields&... fields);
+
+// Operations the program has made since power-on. The keyboard tells from
+// it whether the program did anything between two looks at an empty
+// keyboard (KeyPressed).
+extern uint64_t g_operation_count;
+inline uint64_t OperationCount() { return g_operation_count; }
 
 // ---- the picture (graph.cpp) ----
 
@@ -91,5 +100,59 @@ void QuitFromHost();
 
 // The run-time error report; `address` identifies the failing operation.
 [[noreturn]] void RunErrorAt(int code, uint16_t address);
+
+// ---- how Operation is made ----
+
+// The counting and the question whether a trace is kept stand here rather
+// than behind a call of their own: every operation makes them.
+inline void CountOperation() { ++g_operation_count; }
+inline bool Tracing() { return g_host != nullptr && g_host->Tracing(); }
+
+// A name or value as Record takes it, by value: a whole number as 64 bits,
+// a text as a view of its bytes.
+inline std::string_view Passed(std::string_view cp852) { return cp852; }
+template <typename T>
+requires std::is_arithmetic_v<T>
+auto Passed(T value) {
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    return static_cast<int64_t>(value);
+  } else {
+    return value;
+  }
+}
+
+inline TraceValue Value(std::string_view cp852) { return TraceValue(ToUtf8(cp852)); }
+template <typename T>
+requires std::is_arithmetic_v<T> TraceValue Value(T value) { return TraceValue(value); }
+
+inline void AddFields(TraceRecord& /*call*/) {}
+template <typename V, typename... Rest>
+void AddFields(TraceRecord& call, std::string_view name, V value, Rest... rest) {
+  call.fields.emplace_back(std::string(name), Value(value));
+  AddFields(call, rest...);
+}
+
+// Out of the way of the operation itself, which calls it only when a trace
+// is kept.
+template <typename... Fields>
+[[gnu::cold, gnu::noinline]] void Record(double start_ms, const char* op, Fields... fields) {
+  static_assert(sizeof...(Fields) % 2 == 0, "an operation's fields come as name, value, name, value ...");
+  TraceRecord call{start_ms, op, {}};
+  call.fields.reserve(sizeof...(Fields) / 2);
+  AddFields(call, fields...);
+  CurrentHost().Trace(call);
+}
+
+template <typename... Fields>
+void Operation(const char* op, const Fields&... fields) {
+  CountOperation();
+  if (Tracing()) Record(CurrentHost().NowMs(), op, Passed(fields)...);
+}
+
+template <typename... Fields>
+void OperationFrom(double start_ms, const char* op, const Fields&... fields) {
+  CountOperation();
+  if (Tracing()) Record(start_ms, op, Passed(fields)...);
+}
 
 }  // namespace pc::detail

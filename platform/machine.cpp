@@ -1,5 +1,6 @@
 // Power on, power off, and the glue every platform module uses: the attached
-// host, publishing the screen at a wait, the trace and the quit request.
+// host, publishing the screen at a wait, the operations counted and traced,
+// and the quit request.
 #include "platform/machine.h"
 
 #include "platform/crt.h"
@@ -11,9 +12,7 @@
 namespace pc {
 namespace {
 
-host::Host* g_host = nullptr;
 std::string g_stdout_line;
-uint64_t g_calls = 0;
 
 }  // namespace
 
@@ -30,7 +29,8 @@ int Run(host::Host& h, const std::function<void()>& program) {
 }
 
 void Boot(host::Host& h) {
-  g_host = &h;
+  detail::g_host = &h;
+  detail::g_operation_count = 0;
   g_stdout_line.clear();
   detail::ResetGraph();
   detail::ResetConsole();
@@ -44,16 +44,17 @@ void Boot(host::Host& h) {
 // last picture on the display, the report painted over it; it reaches the
 // host here, since no wait published it. The text screen goes with End.
 void PowerOff() {
-  if (g_host == nullptr) return;
+  if (detail::g_host == nullptr) return;
   if (GraphicsOpen()) detail::Publish();
   detail::EndRun();
-  g_host->End(CurrentTextScreen(), g_stdout_line);
-  g_host = nullptr;
+  detail::g_host->End(CurrentTextScreen(), g_stdout_line);
+  detail::g_host = nullptr;
 }
 
 namespace detail {
 
-host::Host& CurrentHost() { return *g_host; }
+host::Host* g_host = nullptr;
+uint64_t g_operation_count = 0;
 
 void Publish() {
   if (GraphicsOpen()) {
@@ -61,27 +62,6 @@ void Publish() {
   } else {
     g_host->ShowText(CurrentTextScreen());
   }
-}
-
-bool Tracing() {
-  ++g_calls;
-  return g_host != nullptr && g_host->Tracing();
-}
-
-uint64_t Calls() { return g_calls; }
-
-void Trace(TraceRecord call) {
-  call.t_ms = g_host->NowMs();
-  g_host->Trace(call);
-}
-
-void Trace(const char* op, TraceFields fields) { TraceAt(g_host->NowMs(), op, fields); }
-
-void TraceAt(double start_ms, const char* op, TraceFields fields) {
-  TraceRecord call{start_ms, op, {}};
-  call.fields.reserve(fields.size());
-  for (const auto& [name, value] : fields) call.fields.emplace_back(name, value);
-  g_host->Trace(call);
 }
 
 // Once graphics are closed the program is on its way out anyway, so a late

@@ -36,7 +36,7 @@ constexpr uint16_t kFreeMemAddress = 0x0002;
 }  // namespace
 
 void Halt(int code) {
-  if (detail::Tracing()) detail::Trace("Halt", {{"n", code}});
+  detail::Operation("Halt", "n", code);
   throw Halted{code};
 }
 
@@ -45,19 +45,19 @@ void RunError(int code) { detail::RunErrorAt(code, 0); }
 void Randomize() {
   const uint32_t seed = detail::SeedTaken(detail::CurrentHost().ClockSeed());
   g_random_state = seed;
-  if (detail::Tracing()) detail::Trace("Randomize", {{"result", seed}});
+  detail::Operation("Randomize", "result", seed);
 }
 
 uint16_t Random(uint16_t n) {
   g_random_state = g_random_state * kMultiplier + kIncrement;
   const auto word = static_cast<uint32_t>(g_random_state >> 32);
   const auto r = static_cast<uint16_t>((static_cast<uint64_t>(word) * n) >> 32);
-  if (detail::Tracing()) detail::Trace("Random", {{"n", n}, {"result", r}});
+  detail::Operation("Random", "n", n, "result", r);
   return r;
 }
 
 void* GetMem(uint16_t size) {
-  if (detail::Tracing()) detail::Trace("GetMem", {{"n", size}});
+  detail::Operation("GetMem", "n", size);
   if (size > HeapLimit) detail::RunErrorAt(203, kGetMemAddress);
   HeapLimit -= size;
   // A block of no bytes still gets an address of its own, so it can be freed.
@@ -68,7 +68,7 @@ void* GetMem(uint16_t size) {
 }
 
 void FreeMem(void* block, uint16_t size) {
-  if (detail::Tracing()) detail::Trace("FreeMem", {{"n", size}});
+  detail::Operation("FreeMem", "n", size);
   const auto it = g_blocks.find(block);
   if (it == g_blocks.end() || it->second.second != size) detail::RunErrorAt(204, kFreeMemAddress);
   g_blocks.erase(it);
@@ -79,7 +79,7 @@ int32_t Round(double x) { return static_cast<int32_t>(std::lround(x)); }
 
 std::string Str(long n) {
   std::string s = std::to_string(n);
-  if (detail::Tracing()) detail::Trace("Str", {{"n", n}, {"result", s}});
+  detail::Operation("Str", "n", n, "result", s);
   return s;
 }
 
@@ -98,7 +98,7 @@ void ResetSystem() {
 void RunErrorAt(int code, uint16_t address) {
   char line[48];
   std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.", code, address);
-  if (detail::Tracing()) detail::Trace("RunError", {{"n", code}});
+  detail::Operation("RunError", "n", code);
   Write(line);
   WriteLn();
   if (GraphicsOpen() && !DirectVideo) SetStdoutLine(line);

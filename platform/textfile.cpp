@@ -259,6 +259,9 @@ int OpenRegular(TextFileData& d, int flags) {
   return S_ISREG(st.st_mode) ? 0 : kAccessDenied;
 }
 
+// The file's name as the trace shows it; none before Assign.
+std::string_view NameOf(const TextFile& f) { return f.data ? std::string_view(f.data->name) : std::string_view(); }
+
 bool AtEof(TextFileData& d, uint16_t address) {
   const int c = Peek(d, address);
   return c < 0 || c == kCtrlZ;
@@ -268,7 +271,7 @@ bool AtEof(TextFileData& d, uint16_t address) {
 
 // An open file is closed first, so nothing it holds is lost.
 void Assign(TextFile& f, const std::string& name) {
-  if (detail::Tracing()) detail::Trace("Assign", {{"text", ToUtf8(name)}});
+  detail::Operation("Assign", "text", name);
   if (f.data && f.data->mode != Mode::Closed) CloseFile(*f.data, kCloseAddress);
   if (!f.data) f.data = std::make_unique<TextFileData>();
   f.data->name = name;
@@ -276,7 +279,7 @@ void Assign(TextFile& f, const std::string& name) {
 
 // A missing file is created, so a first score is not lost.
 void Append(TextFile& f) {
-  if (detail::Tracing()) detail::Trace("Append", {});
+  detail::Operation("Append");
   TextFileData& d = Assigned(f, kAppendAddress);
   if (d.mode != Mode::Closed) CloseFile(d, kAppendAddress);
   int err = OpenRegular(d, O_RDWR);
@@ -294,7 +297,7 @@ void Append(TextFile& f) {
 }
 
 void Reset(TextFile& f) {
-  if (detail::Tracing()) detail::Trace("Reset", {});
+  detail::Operation("Reset");
   TextFileData& d = Assigned(f, kResetAddress);
   if (d.mode != Mode::Closed) CloseFile(d, kResetAddress);
   const int err = OpenRegular(d, O_RDONLY);
@@ -307,7 +310,7 @@ void Reset(TextFile& f) {
 
 bool Eof(TextFile& f) {
   const bool eof = AtEof(OpenAs(f, Mode::Input, kNotOpenForInput, kEofAddress), kEofAddress);
-  if (detail::Tracing()) detail::Trace("Eof", {{"result", eof}});
+  detail::Operation("Eof", "result", eof);
   return eof;
 }
 
@@ -324,21 +327,21 @@ void ReadLn(TextFile& f, std::string& line) {
     }
     if (line.size() < kLineLimit) line.push_back(static_cast<char>(c));
   }
-  if (detail::Tracing()) detail::Trace("ReadLn", {{"text", ToUtf8(line)}});
+  detail::Operation("ReadLn", "text", line);
 }
 
 void Write(TextFile& f, std::string_view s) {
-  if (detail::Tracing()) detail::Trace("Write", {{"file", f.data ? ToUtf8(f.data->name) : ""}, {"text", ToUtf8(s)}});
+  detail::Operation("Write", "file", NameOf(f), "text", s);
   OpenAs(f, Mode::Output, kNotOpenForOutput, kWriteAddress).output.append(s);
 }
 
 void WriteLn(TextFile& f) {
-  if (detail::Tracing()) detail::Trace("WriteLn", {{"file", f.data ? ToUtf8(f.data->name) : ""}});
+  detail::Operation("WriteLn", "file", NameOf(f));
   OpenAs(f, Mode::Output, kNotOpenForOutput, kWriteLnAddress).output.append("\r\n");
 }
 
 void Close(TextFile& f) {
-  if (detail::Tracing()) detail::Trace("Close", {});
+  detail::Operation("Close");
   TextFileData& d = Assigned(f, kCloseAddress);
   if (d.mode == Mode::Closed) detail::RunErrorAt(kNotOpen, kCloseAddress);
   CloseFile(d, kCloseAddress);

@@ -5,7 +5,6 @@
 
 #include <concepts>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +24,6 @@ struct TraceValue {
   TraceValue(bool v) : kind(Flag), flag(v) {}
   TraceValue(double v) : kind(Real), real(v) {}
   TraceValue(std::string v) : kind(Text), text(std::move(v)) {}
-  TraceValue(const char* v) : kind(Text), text(v) {}
 };
 
 struct TraceRecord {
@@ -33,7 +31,5 @@ struct TraceRecord {
   std::string op;
   std::vector<std::pair<std::string, TraceValue>> fields;
 };
-
-using TraceFields = std::initializer_list<std::pair<const char*, TraceValue>>;
 
 }  // namespace pc

@@ -11,10 +11,10 @@ namespace pc {
 namespace {
 
 std::optional<uint8_t> g_pending_scan;
-// Looks at an empty keyboard in a row, with no other platform operation
+// Looks at an empty keyboard in a row with no other platform operation
 // between them, and the operation count right after the last of them.
 int g_empty_looks = 0;
-uint64_t g_calls_after_empty_look = 0;
+uint64_t g_operations_after_empty_look = 0;
 
 // The timer's input clock; a tone's pitch is this divided by a whole divisor.
 constexpr uint32_t kTimerHz = 1193181;
@@ -74,7 +74,7 @@ uint8_t ReadKey() {
     ch = key.ch;
     if (ch == 0) g_pending_scan = key.scan;
   }
-  if (detail::Tracing()) detail::TraceAt(start, "ReadKey", {{"result", ch}});
+  detail::OperationFrom(start, "ReadKey", "result", ch);
   return ch;
 }
 
@@ -82,11 +82,15 @@ uint8_t ReadKey() {
 // table waiting for its second key) can only be waiting for a key: from its
 // third look in a row the host waits for one instead of being polled. The
 // title's animation looks twice in a row at most, and waits between passes.
+// Two looks are in a row when the count of platform operations (every
+// operation counts itself, this one too) has not moved between the first
+// one's end and the second one's start.
 bool KeyPressed() {
   const double start = Host().NowMs();
   bool waiting = g_pending_scan.has_value() || detail::KeyWaiting();
   if (!waiting) {
-    g_empty_looks = detail::Calls() == g_calls_after_empty_look ? g_empty_looks + 1 : 1;
+    const bool in_a_row = detail::OperationCount() == g_operations_after_empty_look;
+    g_empty_looks = in_a_row ? g_empty_looks + 1 : 1;
     if (g_empty_looks >= 3) {
       // A recording played back may have put its keys in already.
       Pause(LookKind::KeyWait, [] {
@@ -97,27 +101,27 @@ bool KeyPressed() {
     }
     waiting = detail::KeyWaiting();
   }
-  if (detail::Tracing()) detail::TraceAt(start, "KeyPressed", {{"result", waiting}});
-  if (!waiting) g_calls_after_empty_look = detail::Calls();
+  detail::OperationFrom(start, "KeyPressed", "result", waiting);
+  if (!waiting) g_operations_after_empty_look = detail::OperationCount();
   return waiting;
 }
 
 // Frequencies of 18 Hz or less would overflow the timer's 16-bit divisor;
 // the speaker is left as it was.
 void Sound(uint16_t hz) {
-  if (detail::Tracing()) detail::Trace("Sound", {{"hz", hz}});
+  detail::Operation("Sound", "hz", hz);
   if (hz <= 18) return;
   const uint32_t divisor = kTimerHz / hz;
   Host().Speaker(ProgramTime(), static_cast<double>(kTimerHz) / divisor);
 }
 
 void NoSound() {
-  if (detail::Tracing()) detail::Trace("NoSound", {});
+  detail::Operation("NoSound");
   Host().Speaker(ProgramTime(), 0);
 }
 
 void Delay(uint16_t ms) {
-  if (detail::Tracing()) detail::Trace("Delay", {{"ms", ms}});
+  detail::Operation("Delay", "ms", ms);
   if (ms == 0) return;
   const double deadline = ProgramTime() + ms;
   g_timeline = deadline;
@@ -125,7 +129,7 @@ void Delay(uint16_t ms) {
 }
 
 void WaitVerticalBlank() {
-  if (detail::Tracing()) detail::Trace("WaitRetrace", {});
+  detail::Operation("WaitRetrace");
   Pause(LookKind::Retrace, [] { Host().WaitVerticalBlank(); });
 }
 
@@ -134,7 +138,7 @@ namespace detail {
 void ResetWaits() {
   g_pending_scan.reset();
   g_empty_looks = 0;
-  g_calls_after_empty_look = 0;
+  g_operations_after_empty_look = 0;
   g_timeline = 0;
 }
 

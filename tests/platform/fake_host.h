@@ -26,6 +26,7 @@ class Host : public host::Host {
   double now = 0;
   std::deque<pc::KeyStroke> keys;  // pressed one by one at WaitForKeys
   int waits_for_keys = 0;
+  bool tracing = true;  // whether the host keeps a trace
   int publishes = 0;
   std::vector<uint8_t> picture;
   uint8_t background = 0;
@@ -62,7 +63,7 @@ class Host : public host::Host {
     keys.pop_front();
   }
   void Speaker(double t, double hz) override { speaker.emplace_back(t, hz); }
-  bool Tracing() const override { return true; }
+  bool Tracing() const override { return tracing; }
   void Trace(const pc::TraceRecord& call) override { trace.push_back(host::TraceJson(call)); }
   void End(const host::TextScreen& screen, const std::string& line) override {
     ended = true;

@@ -59,8 +59,12 @@ TEST_F(Keyboard, ReadKeyWaitsPublishesAndNotesWhenItTookTheKey) {
 }
 
 // Looking at an empty keyboard and nothing else: the third look in a row
-// waits for a key; anything done between two looks starts the count again.
-TEST_F(Keyboard, OnlyLookingAtAnEmptyKeyboardWaitsForAKey) {
+// waits for a key; anything done between two looks starts the count again,
+// whether the host keeps a trace or not.
+class EmptyLooks : public fake::PoweredOn, public testing::WithParamInterface<bool> {};
+
+TEST_P(EmptyLooks, OnlyLookingAtAnEmptyKeyboardWaitsForAKey) {
+  host_.tracing = GetParam();
   host_.keys = {{'x', 45}, {'y', 21}};
   EXPECT_FALSE(KeyPressed());
   EXPECT_FALSE(KeyPressed());
@@ -81,6 +85,8 @@ TEST_F(Keyboard, OnlyLookingAtAnEmptyKeyboardWaitsForAKey) {
   EXPECT_TRUE(KeyPressed());
   EXPECT_EQ(host_.waits_for_keys, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(TraceKeptOrNot, EmptyLooks, testing::Bool());
 
 TEST_F(Keyboard, ReadKeyTrace) {
   host_.now = 12.5;
