@@ -1,4 +1,4 @@
-// A run of the program kept as its inputs, and played back.
+// A run of the program recorded as its inputs, and played back.
 //
 // The program is deterministic given the seed Randomize takes and, for every
 // keystroke, the look at the keyboard during which it entered the buffer.
@@ -9,66 +9,18 @@
 // program does between two looks depends on nothing but the buffer, so a run
 // given the same seed and the same keys at the same looks shows, plays and
 // stores exactly what the recorded run did, however late the real machine's
-// waits ended.
-//
-// The file is plain text, one line per fact, each written out as it happens:
-//
-//   PELTRAVONIX recording 1          format and its version
-//   edition 1.01                     the program that recorded it
-//   seed 5234123                     what Randomize took
-//   key 212 wait 4031.25 115 31      look, its kind, ms since power-on, character, scan code
-//   drop 980 retrace 20310.5 0 72    a key lost because the buffer held 15
-//   quit 1024 delay 21002.125        the player closed the window (or a signal came)
+// waits ended. The file that keeps them: platform/recording_format.h.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/recording_format.h"
 
 namespace pc {
-
-inline constexpr int kRecordingVersion = 1;
-
-// What the program was doing at a look: in the file "wait", "poll", "delay", "retrace".
-enum class LookKind { KeyWait, Poll, Delay, Retrace };
-
-struct RecordedEvent {
-  enum Kind { Key, Drop, Quit } kind;
-  uint64_t look;  // from 1
-  LookKind look_kind;
-  double t;       // ms of the platform clock since power-on
-  KeyStroke key;  // Key and Drop
-  bool operator==(const RecordedEvent&) const = default;
-};
-
-struct Recording {
-  std::string edition;
-  uint32_t seed = 0;
-  std::vector<RecordedEvent> events;  // in the order they happened
-};
-
-// A text that is not a recording this program can play; what() says why.
-struct RecordingError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// Reads a recording of `edition` (e.g. "1.01"). A last line without its line
-// end (a write the program did not finish) is left out. Throws RecordingError
-// for another format, version or edition, a missing seed, or a malformed line.
-Recording ParseRecording(std::string_view text, std::string_view edition);
-
-// ParseRecording of the file at `path`; RecordingError's message names the
-// file, and says why it could not be read when it could not.
-Recording LoadRecording(const std::string& path, std::string_view edition);
-
-// An event's line as RecordRun writes it, with its line end.
-std::string RecordingLine(const RecordedEvent& event);
 
 // The next run (from the next power-on to its power-off) is recorded: the
 // first two lines at power-on, then every line as it happens, each handed to `write`

@@ -11,10 +11,12 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/recording_format.h"
+
 namespace host::sdl {
 namespace {
 
-constexpr std::string_view kRecordingStart = "PELTRAVONIX recording ";
+using pc::kRecordingStart;
 
 // The file, closed when the last copy of the writer goes.
 struct Descriptor {
