@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/combat/ballistics.h"
+#include "game/common/field.h"
 #include "game/common/globals.h"
 #include "game/sounds/sounds.h"
 #include "platform/cp852.h"
@@ -18,8 +19,6 @@
 using namespace pc;
 
 namespace {
-
-constexpr int16_t kPivotY = 464;
 
 // Console columns of the status row (row 1, over the top strip).
 constexpr uint8_t kRow = 1;
@@ -47,12 +46,12 @@ constexpr uint8_t kFire = 32;  // Space, and Alt+D whose second code is the same
 // end; the computer's leans to the left and runs from its free end to its pivot.
 void BarrelLine(bool enemy, int16_t a) {
   const BarrelOffset tip = BarrelTip(a);
-  const int16_t tip_y = static_cast<int16_t>(kPivotY - tip.dy);
+  const int16_t tip_y = static_cast<int16_t>(kCannonRow - tip.dy);
   if (enemy) {
     const int16_t pivot_x = static_cast<int16_t>(EnemyX + 15);
-    Line(static_cast<int16_t>(pivot_x - tip.dx), tip_y, pivot_x, kPivotY);
+    Line(static_cast<int16_t>(pivot_x - tip.dx), tip_y, pivot_x, kCannonRow);
   } else {
-    Line(PlayerX, kPivotY, static_cast<int16_t>(PlayerX + tip.dx), tip_y);
+    Line(PlayerX, kCannonRow, static_cast<int16_t>(PlayerX + tip.dx), tip_y);
   }
 }
 

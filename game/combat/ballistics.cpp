@@ -8,12 +8,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/common/field.h"
 #include "game/common/globals.h"
 #include "platform/system.h"
 
 namespace {
 
-constexpr double kLaunchHeight = 464.0;  // top row of both cannons and barrel pivots
 constexpr double kPowerPerSpeed = 40.0;  // power units per pixel per step
 constexpr double kGravity = 0.4;         // pixels per step squared
 constexpr double kWindPerDrift = 100.0;  // wind units per pixel per step
@@ -25,7 +25,7 @@ void Rise() {
   const double t = FlightTime;
   RiseSpeed = (static_cast<double>(Power) * SinAngle) / kPowerPerSpeed;
   const double drop = ((kGravity * t) * t) / 2.0;
-  ShellY = kLaunchHeight - ((RiseSpeed * t) - drop);
+  ShellY = static_cast<double>(kCannonRow) - ((RiseSpeed * t) - drop);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "game/combat/flight.h"
 
 #include "game/combat/ballistics.h"
+#include "game/common/field.h"
 #include "game/common/globals.h"
 #include "game/common/pacing.h"
 #include "game/sounds/sounds.h"
@@ -17,11 +18,7 @@ using namespace pc;
 
 namespace {
 
-constexpr int16_t kCannonTop = 464;
-constexpr int16_t kGroundBurstBelow = 470;  // a rounded y beyond this lies in the ground
 constexpr int16_t kRightEdge = 639;
-constexpr int16_t kHitTop = 465;
-constexpr int16_t kHitBottom = 474;
 constexpr uint16_t kBlastHold = 100;      // ms a blast stays on screen after its sound
 constexpr uint16_t kEnemyHitPause = 100;  // ms before the computer's cannon vanishes
 constexpr uint16_t kPlayerHitPause = 70;  // ms before the player's cannon vanishes
@@ -54,14 +51,14 @@ void CannonHit(int16_t x, int16_t y, uint16_t pause, int16_t cannon_x, const voi
   Delay(kBlastHold);
   PutImage(x, y, BlastImage, XorPut);
   Delay(pause);
-  PutImage(cannon_x, kCannonTop, cannon, XorPut);
+  PutImage(cannon_x, kCannonRow, cannon, XorPut);
 }
 
 // The player's shell is tested against the computer's cannon, over 24 columns
 // starting 6 left of it; the computer's shell against the player's cannon,
 // over 17 columns from its left edge.
 bool InHitBox(bool player_shell, int16_t x, int16_t y) {
-  if (y < kHitTop || y > kHitBottom) return false;
+  if (y < kHitTopRow || y > kHitBottomRow) return false;
   if (player_shell) return x >= EnemyX - 6 && x <= EnemyX + 17;
   return x >= PlayerX && x <= PlayerX + 16;
 }
@@ -83,7 +80,7 @@ void FlightStep(bool player_shell) {
   PaceFlightStep();
   PutImage(x, y, ShellImage, XorPut);
 
-  if (y > kGroundBurstBelow) GroundBurst(x, y);
+  if (y > kGroundBurstRow) GroundBurst(x, y);
   if (x > kRightEdge) EdgeBlast(x, y);
   if (y < 1) EdgeBlast(x, y);
   if (x < 1) EdgeBlast(x, y);
@@ -105,7 +102,7 @@ void FlightStep(bool player_shell) {
 
 void FirePlayerShell() {
   ShellX = static_cast<int16_t>(PlayerX + 6);
-  ShellY = 464;
+  ShellY = kCannonRow;
   ShellDone = 0;
   EnemyHit = 0;
   FlightTime = 0;
@@ -120,7 +117,7 @@ void FireEnemyShell() {
   // The computer's cannon is gone: no shell, nothing drawn.
   if (EnemyHit == 1) return;
   ShellX = static_cast<int16_t>(EnemyX + 3);
-  ShellY = 464;
+  ShellY = kCannonRow;
   ShellDone = 0;
   FlightTime = 0;
   do {

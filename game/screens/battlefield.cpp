@@ -5,6 +5,7 @@
 #include "game/screens/battlefield.h"
 
 #include "game/combat/aiming.h"
+#include "game/common/field.h"
 #include "game/common/globals.h"
 #include "game/common/report.h"
 #include "platform/graph.h"
@@ -40,7 +41,7 @@ void DrawSky() {
     // at the last star's number.
     for (Counter = 1;; ++Counter) {
       const int16_t x = static_cast<int16_t>(Random(640));
-      const int16_t y = static_cast<int16_t>(Random(475));
+      const int16_t y = static_cast<int16_t>(Random(kGroundRow));
       PutPixel(x, y, 15);
       if (Counter == kStars) break;
     }
@@ -54,10 +55,10 @@ void DrawBattlefield() {
   DrawSky();
   // Lines run to x = 640, one past the last column.
   SetColor(2);
-  Line(0, 475, 640, 475);
+  Line(0, kGroundRow, 640, kGroundRow);
   SetColor(15);
-  PutImage(PlayerX, 464, PlayerCannonImage, CopyPut);
-  PutImage(EnemyX, 464, EnemyCannonImage, CopyPut);
+  PutImage(PlayerX, kCannonRow, PlayerCannonImage, CopyPut);
+  PutImage(EnemyX, kCannonRow, EnemyCannonImage, CopyPut);
   Line(0, 16, 640, 16);
   SetFillStyle(SolidFill, 7);
   FloodFill(20, 4, 15);
