@@ -54,15 +54,6 @@ void CannonHit(int16_t x, int16_t y, uint16_t pause, int16_t cannon_x, const voi
   PutImage(cannon_x, kCannonRow, cannon, XorPut);
 }
 
-// The player's shell is tested against the computer's cannon, over 24 columns
-// starting 6 left of it; the computer's shell against the player's cannon,
-// over 17 columns from its left edge.
-bool InHitBox(bool player_shell, int16_t x, int16_t y) {
-  if (y < kHitTopRow || y > kHitBottomRow) return false;
-  if (player_shell) return x >= EnemyX - 6 && x <= EnemyX + 17;
-  return x >= PlayerX && x <= PlayerX + 16;
-}
-
 void FlightStep(bool player_shell) {
   FlightTime = FlightTime + 1;
   if (player_shell) {
@@ -99,6 +90,12 @@ void FlightStep(bool player_shell) {
 }
 
 }  // namespace
+
+bool InHitBox(bool player_shell, int16_t x, int16_t y) {
+  if (y < kHitTopRow || y > kHitBottomRow) return false;
+  if (player_shell) return x >= EnemyX - 6 && x <= EnemyX + 17;
+  return x >= PlayerX && x <= PlayerX + 16;
+}
 
 void FirePlayerShell() {
   ShellX = static_cast<int16_t>(PlayerX + 6);

@@ -3,9 +3,10 @@
 // The player hands the program one key each time it looks at an empty
 // keyboard buffer, as a person typing ahead would. Where the plan says "hit"
 // or "miss", the keys are worked out when the program asks for them: from the
-// cannons and the wind of the round just placed, by the ballistic model
-// reckoned here on its own, the player's barrel and power are turned to an
-// aim that destroys the computer's cannon, or to one that surely misses it.
+// cannons and the wind of the round just placed, with the shell flown as the
+// game flies it (tests/support/shots.h), the player's barrel and power are
+// turned to an aim that destroys the computer's cannon, or to one that surely
+// misses it.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,29 +24,9 @@
 #include "game/main.h"
 #include "host/headless/headless.h"
 #include "platform/keyboard.h"
+#include "tests/support/shots.h"
 
 namespace player {
-
-// The player's shell for an aim, step by step as the ballistic model has it:
-// true when it reaches the computer's hit box before it bursts anywhere else.
-// `clear` turns false when a position comes within a hair of a half, where
-// two correct roundings could part.
-inline bool ShotHits(int player_x, int enemy_x, int wind, int angle, int power, bool& clear) {
-  const double theta = (angle * std::numbers::pi) / 180.0;
-  const double rise = (power * std::sin(theta)) / 40.0;
-  const double drift = (power * std::cos(theta)) / 40.0 + wind / 100.0;
-  clear = true;
-  for (int t = 1; t < 200; ++t) {
-    const double x = (player_x + 6) + drift * t;
-    const double y = 464 - (rise * t - (0.4 * t * t) / 2.0);
-    for (double v : {x, y})
-      if (std::abs(std::abs(v - std::trunc(v)) - 0.5) < 1e-6) clear = false;
-    const long px = std::lround(x), py = std::lround(y);
-    if (py >= 465 && py <= 474 && px >= enemy_x - 6 && px <= enemy_x + 17) return true;
-    if (py > 470 || px > 639 || py < 1 || px < 1) return false;
-  }
-  return false;
-}
 
 struct AimTaken {
   int round, exchange;  // RoundNo and ExchangeNo when the program asked
@@ -165,10 +145,10 @@ class Player : public host::HeadlessHost {
 
   void Aim(bool hit) {
     AimTaken aim{RoundNo, ExchangeNo, PlayerX, EnemyX, Wind, 40, 500, false, Score};
-    bool clear;
     if (hit) {
       for (auto [a, p] : AimsByKeys()) {
-        if (ShotHits(PlayerX, EnemyX, Wind, a, p, clear) && clear) {
+        const shots::ShotEnd shot = shots::PlayerShot(static_cast<int16_t>(a), static_cast<int16_t>(p));
+        if (shot.hit && shot.clear) {
           aim.angle = a;
           aim.power = p;
           aim.hit = true;
@@ -176,7 +156,7 @@ class Player : public host::HeadlessHost {
         }
       }
       if (!aim.hit) throw std::runtime_error("no aim hits the computer's cannon");
-    } else if (ShotHits(PlayerX, EnemyX, Wind, 40, 500, clear) || !clear) {
+    } else if (const shots::ShotEnd shot = shots::PlayerShot(40, 500); shot.hit || !shot.clear) {
       // Power 0: the shell drops in front of the player's own cannon.
       aim.power = 0;
     }

@@ -27,7 +27,6 @@ RECORDER is record_keys, which writes the recording of a key script's run.
 """
 
 import argparse
-import math
 import os
 import re
 import signal
@@ -54,42 +53,23 @@ WAYS = ["close", "SIGINT", "SIGTERM", "SIGHUP", "twice"]
 # The played games: seed 2 lets every round be won with shots that are over
 # soon in both editions.
 SEED = 2
-CANNONS = re.compile(rb'"mode":0,"op":"PutImage","t":[^,]*,"w":15,"x":(\d+),"y":464\}\n'
-                     rb'\{"h":10,"mode":0,"op":"PutImage","t":[^,]*,"w":15,"x":(\d+),"y":464\}')
-WIND = re.compile(rb'"text":"wiatr: "\}\n\{[^\n]*"text":"(-?\d+)"\}')
 KEY_MS = 20  # each aiming key beeps this long
 
 
-def pascal_round(x):
-    return math.floor(x + 0.5) if x >= 0 else -math.floor(-x + 0.5)
-
-
-def player_shell(player_x, enemy_x, wind, angle, power):
-    """(steps, hit): the player's shell, step by step as the game computes
-    it, until it bursts, leaves the screen or hits."""
-    theta = (angle * math.pi) / 180.0
-    rise = (power * math.sin(theta)) / 40.0
-    drift = ((power * math.cos(theta)) / 40.0) + (wind / 100.0)
-    t = 0
-    while True:
-        t += 1
-        y = pascal_round(464.0 - ((rise * t) - (((0.4 * t) * t) / 2.0)))
-        x = pascal_round(float(player_x + 6) + (drift * t))
-        hit = 465 <= y <= 474 and enemy_x - 6 <= x <= enemy_x + 17
-        if hit or y > 470 or x > 639 or y < 1 or x < 1:
-            return t, hit
-
-
-def quickest_hit(player_x, enemy_x, wind, step_ms):
+def quickest_hit(recorder, keys, step_ms):
     """The keys (from the angle 40 and the power 500) and Space of the hit
-    that is over soonest, or None."""
+    that is over soonest in the round that `keys` leave the player aiming
+    in, or None. The recorder names the aims that hit, as the game flies the
+    shell."""
+    run = subprocess.run([recorder, "--hits", str(SEED), keys], capture_output=True, text=True, timeout=wt.TIMEOUT)
+    wt.check(run.returncode == 0, f"{recorder} --hits: exit code {run.returncode}: {run.stderr}")
     best = None
-    for pages in range(-16, 17):
-        for angle in range(91):
-            steps, hit = player_shell(player_x, enemy_x, wind, angle, 500 + 30 * pages)
-            cost = steps * step_ms + KEY_MS * (abs(pages) + abs(angle - 40))
-            if hit and (best is None or cost < best[0]):
-                best = (cost, angle, pages)
+    for line in run.stdout.splitlines():
+        angle, power, steps = map(int, line.split())
+        pages = (power - 500) // 30
+        cost = steps * step_ms + KEY_MS * (abs(pages) + abs(angle - 40))
+        if best is None or cost < best[0]:
+            best = (cost, angle, pages)
     if best is None:
         return None
     _, angle, pages = best
@@ -103,26 +83,16 @@ def game_keys(shots):
     return "xsa" + "n".join(shot + "x" + shot + "x" for shot in shots)
 
 
-def winning_shots(replay, edition, folder):
+def winning_shots(recorder, edition):
     """For each of the 20 rounds of a game with seed SEED, the keys of a
     shot that hits (the computer's cannon stands in the same place for the
-    round's second shot), each round's cannons and wind read from the
-    headless host's trace of the game up to it."""
+    round's second shot)."""
     step_ms = 70 if edition == "1.0" else 1000 / 59.94  # a flight step: a delay, or a display frame
     shots = []
-    trace = os.path.join(folder, "trace.jsonl")
     for round_no in range(1, 21):
-        keys = game_keys(shots) + ("n" if shots else "")
-        subprocess.run([replay, "--seed", str(SEED), "--keys", keys, "--trace", trace], cwd=folder,
-                       capture_output=True, timeout=wt.TIMEOUT)
-        with open(trace, "rb") as f:
-            data = f.read()
-        cannons, winds = list(CANNONS.finditer(data)), list(WIND.finditer(data))
-        wt.check(cannons and winds, f"round {round_no}: no battlefield in the trace")
-        shot = quickest_hit(*map(int, cannons[-1].groups()), int(winds[-1].group(1)), step_ms)
+        shot = quickest_hit(recorder, game_keys(shots) + ("n" if shots else ""), step_ms)
         wt.check(shot is not None, f"seed {SEED}, round {round_no}: no shell of the player's hits")
         shots.append(shot)
-    os.remove(trace)
     return shots
 
 
@@ -277,7 +247,7 @@ def prepare(edition, game, replay, recorder):
     try:
         farewell = wt.farewell(session)
         _, ref = session.reference(REFERENCE_KEYS, ["title", "menu", "difficulty", "aim"], seed=SEED)
-        shots = winning_shots(replay, edition, session.dir)
+        shots = winning_shots(recorder, edition)
         scripts = played_scripts(shots)
         # The first round and the table, then the whole game, each from an
         # empty score file as the cases start with.
