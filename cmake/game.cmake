@@ -2,6 +2,8 @@
 # build and the web build include this file): one library per edition,
 # game_1_0 and game_1_01, over the platform library `platform`.
 set(PELTRAVONIX_EDITIONS 1.0 1.01)
+# The number each is compiled as, in the same order.
+set(PELTRAVONIX_EDITION_NUMBERS 100 101)
 
 function(add_game_libraries)
   get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR} DIRECTORY)
@@ -13,15 +15,11 @@ function(add_game_libraries)
   list(REMOVE_ITEM sources ${edition_sources})
   add_library(game_common OBJECT ${sources})
   target_link_libraries(game_common PUBLIC platform)
-  foreach(edition IN LISTS PELTRAVONIX_EDITIONS)
+  foreach(edition number IN ZIP_LISTS PELTRAVONIX_EDITIONS PELTRAVONIX_EDITION_NUMBERS)
     string(REPLACE "." "_" id ${edition})
-    # 1.0 is edition 100, 1.01 edition 101.
-    string(REPLACE "." "" number ${edition})
-    if(number STREQUAL "10")
-      set(number 100)
-    endif()
     add_library(game_${id} STATIC $<TARGET_OBJECTS:game_common> ${edition_sources})
-    target_compile_definitions(game_${id} PRIVATE PELTRAVONIX_EDITION=${number})
+    target_compile_definitions(game_${id} PRIVATE PELTRAVONIX_EDITION=${number}
+                                                  PELTRAVONIX_EDITION_NAME="${edition}")
     target_link_libraries(game_${id} PUBLIC platform)
   endforeach()
 endfunction()

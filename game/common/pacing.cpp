@@ -4,14 +4,15 @@
 
 #include "platform/crt.h"
 
-#ifndef PELTRAVONIX_EDITION
-#error "PELTRAVONIX_EDITION must be 100 or 101"
+// The build gives both, from its one list of the editions (cmake/game.cmake).
+#if !defined(PELTRAVONIX_EDITION) || !defined(PELTRAVONIX_EDITION_NAME)
+#error "PELTRAVONIX_EDITION must be 100 or 101, and PELTRAVONIX_EDITION_NAME its name"
 #endif
 
 using namespace pc;
 
 const bool kEdition101 = PELTRAVONIX_EDITION == 101;
-const char* const kEditionName = kEdition101 ? "1.01" : "1.0";
+const char* const kEditionName = PELTRAVONIX_EDITION_NAME;
 
 #if PELTRAVONIX_EDITION == 101
 
