@@ -19,7 +19,7 @@ GOOD = {
     "tools/replay.cpp": '#include "game/main.h"\n#include "host/headless/headless.h"\n',
 }
 BAD = [
-    ("platform/crt.cpp", '#include "game/common/globals.h"\n', "platform/crt.cpp:1: includes game/common/globals.h"),
+    ("platform/console.cpp", '#include "game/common/globals.h"\n', "platform/console.cpp:1: includes game/common/globals.h"),
     ("game/common/report.cpp", '\n#include "game/screens/sprites.h"\n', "game/common/report.cpp:2: includes game/screens"),
     ("game/sounds/sounds.cpp", '#include "game/combat/flight.h"\n', "game/sounds/sounds.cpp:1: includes game/combat"),
     ("game/scores/scores.cpp", '#include "game/play.h"\n', "game/scores/scores.cpp:1: includes game/play.h"),
