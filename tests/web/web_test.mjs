@@ -6,68 +6,15 @@
 // error in the browser's console.
 //   node web_test.mjs --edition E --site DIR --replay TOOL --render TOOL --chromium EXE --work DIR
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { readIndexedPng } from './png.mjs';
+import { canvasPixels, check, finish, fromRgba, options as parse, replay as replayIn, samePicture, SEED, type, W } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
-const options = {};
-for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-for (const name of ['edition', 'site', 'replay', 'render', 'chromium', 'work']) {
-  if (!options[name]) { console.error(`web_test.mjs: --${name} is missing`); process.exit(64); }
-}
+const options = parse(['edition', 'site', 'replay', 'render', 'chromium', 'work'], 'web_test.mjs');
 const { edition, work } = options;
-const SEED = 1;
-const W = 640, H = 480;
-
-let failures = 0;
-function check(ok, what) {
-  if (!ok) { failures++; console.log(`FAIL ${what}`); } else console.log(`ok   ${what}`);
-}
-
-// The replay tool of the edition in a fresh folder: its shots by name and
-// what it left there.
-function replay(name, keys, files = {}) {
-  const dir = join(work, name);
-  rmSync(dir, { recursive: true, force: true });
-  mkdirSync(dir, { recursive: true });
-  for (const [file, bytes] of Object.entries(files)) writeFileSync(join(dir, file), bytes);
-  const output = execFileSync(options.replay, ['--seed', String(SEED), '--keys', keys, '--shots', dir], { cwd: dir });
-  const shots = {};
-  for (const f of readdirSync(dir)) if (f.endsWith('.png')) shots[f.slice(0, -4)] = readIndexedPng(join(dir, f));
-  return { dir, output: output.toString('utf8'), shots };
-}
-
-// The canvas as 0xRRGGBB values.
-async function canvasPixels(page) {
-  const rgba = await page.evaluate(() => {
-    const c = document.getElementById('screen');
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
-  });
-  return fromRgba(rgba);
-}
-function fromRgba(rgba) {
-  const out = new Uint32Array(rgba.length / 4);
-  for (let i = 0; i < out.length; i++) out[i] = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
-  return out;
-}
-function samePicture(shown, shot, what) {
-  if (!shot) { check(false, `${what}: the replay tool made no shot`); return; }
-  let differ = 0, first = -1;
-  for (let i = 0; i < W * H; i++) if (shown[i] !== shot.pixels[i]) { differ++; if (first < 0) first = i; }
-  check(shot.width === W && shot.height === H && differ === 0,
-    `${what}: the page shows the replay tool's shot` +
-    (differ ? ` (${differ} pixels differ, first at ${first % W},${Math.floor(first / W)})` : ''));
-}
-
-// Presses a key once the program waits for one, then waits until it waits again.
-async function type(page, key) {
-  await until(page, () => window.peltravonix.waitingForKey, `the program waiting before ${key}`);
-  await page.keyboard.press(key);
-  await until(page, () => window.peltravonix.waitingForKey || window.peltravonix.exitCode !== null,
-    `the program waiting after ${key}`);
-}
+const replay = (name, keys, files) => replayIn(options.replay, work, name, keys, files);
 
 const server = await serve(options.site);
 const base = `http://127.0.0.1:${server.address().port}/?edition=${edition}&seed=${SEED}&test`;
@@ -90,6 +37,7 @@ async function open(url = base) {
   return page;
 }
 
+let error = null;
 try {
   rmSync(work, { recursive: true, force: true });
   mkdirSync(work, { recursive: true });
@@ -313,11 +261,9 @@ try {
 
   check(errors.length === 0, `no error in the browser's console${errors.length ? ': ' + errors.join('; ') : ''}`);
 } catch (e) {
-  failures++;
-  console.log(`FAIL ${e.stack || e}`);
+  error = e;
 } finally {
   await browser.close();
   server.close();
 }
-console.log(failures ? `${failures} failed` : 'all passed');
-process.exit(failures ? 1 : 0);
+finish(error);

@@ -1,0 +1,77 @@
+// What the browser tests share: their options, their checks, the replay
+// tool's shots to compare the page with, the page's canvas, and keys typed
+// as a player types them.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { until } from './browser.mjs';
+import { readIndexedPng } from './png.mjs';
+
+export const SEED = 1;
+export const W = 640, H = 480;
+
+// --name value pairs; every name in `required` must be given.
+export function options(required, usage) {
+  const given = {};
+  for (let i = 2; i < process.argv.length; i += 2) given[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+  for (const name of required) {
+    if (!given[name]) { console.error(`${usage}: --${name} is missing`); process.exit(64); }
+  }
+  return given;
+}
+
+let failures = 0;
+export function check(ok, what) {
+  if (!ok) { failures++; console.log(`FAIL ${what}`); } else console.log(`ok   ${what}`);
+}
+// The end of a test: the failures counted, the exit code.
+export function finish(error) {
+  if (error) { failures++; console.log(`FAIL ${error.stack || error}`); }
+  console.log(failures ? `${failures} failed` : 'all passed');
+  process.exit(failures ? 1 : 0);
+}
+
+// The replay tool in a fresh folder under `work`: its shots by name and what
+// it left there.
+export function replay(tool, work, name, keys, files = {}) {
+  const dir = join(work, name);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  for (const [file, bytes] of Object.entries(files)) writeFileSync(join(dir, file), bytes);
+  const output = execFileSync(tool, ['--seed', String(SEED), '--keys', keys, '--shots', dir], { cwd: dir });
+  const shots = {};
+  for (const f of readdirSync(dir)) if (f.endsWith('.png')) shots[f.slice(0, -4)] = readIndexedPng(join(dir, f));
+  return { dir, output: output.toString('utf8'), shots };
+}
+
+// The canvas as 0xRRGGBB values.
+export async function canvasPixels(page) {
+  const rgba = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+  });
+  return fromRgba(rgba);
+}
+export function fromRgba(rgba) {
+  const out = new Uint32Array(rgba.length / 4);
+  for (let i = 0; i < out.length; i++) out[i] = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
+  return out;
+}
+export function samePicture(shown, shot, what) {
+  if (!shot) { check(false, `${what}: the replay tool made no shot`); return; }
+  let differ = 0, first = -1;
+  for (let i = 0; i < W * H; i++) if (shown[i] !== shot.pixels[i]) { differ++; if (first < 0) first = i; }
+  check(shot.width === W && shot.height === H && differ === 0,
+    `${what}: the page shows the replay tool's shot` +
+    (differ ? ` (${differ} pixels differ, first at ${first % W},${Math.floor(first / W)})` : ''));
+}
+
+// Does `act` once the program waits for a key, then waits until it waits
+// again (or has ended).
+export async function whenWaiting(page, what, act) {
+  await until(page, () => window.peltravonix.waitingForKey, `the program waiting before ${what}`);
+  await act();
+  await until(page, () => window.peltravonix.waitingForKey || window.peltravonix.exitCode !== null,
+    `the program waiting after ${what}`);
+}
+export const type = (page, key) => whenWaiting(page, key, () => page.keyboard.press(key));
