@@ -70,6 +70,9 @@ KeyAction TranslateKey(std::string_view key, int mods) {
   if (named == pc::NamedKey::F11 || (named == pc::NamedKey::Enter && (mods & kAlt))) {
     return KeyAction{KeyAction::ToggleFullScreen};
   }
+  if (mods == 0 && named == pc::NamedKey::F9) return KeyAction{KeyAction::Quieter};
+  if (mods == 0 && named == pc::NamedKey::F10) return KeyAction{KeyAction::Louder};
+  if (mods == 0 && named == pc::NamedKey::F7) return KeyAction{KeyAction::ToggleMute};
   if (BrowserShortcut(named, mods)) return KeyAction{KeyAction::Browser};
   // AltGr types characters; only a plain Alt makes the Alt keystrokes.
   const bool alt = (mods & kAlt) && !(mods & kAltGraph);

@@ -5,9 +5,10 @@
 // are looked up in the platform's keyboard table; a key that types one
 // character gives that character's code page 852 byte (the keyboard layout,
 // Shift and Caps Lock have already chosen it, AltGr included). Alt+Enter and
-// F11 switch full screen. The browser's own shortcuts (reload, closing or
-// switching tabs, zoom, the developer tools) are left to the browser and never
-// reach the game.
+// F11 switch full screen; F9, F10 and F7 (no modifier held) are the page's
+// volume: quieter, louder, mute on and off. No screen of the game reads them.
+// The browser's own shortcuts (reload, closing or switching tabs, zoom, the
+// developer tools) are left to the browser and never reach the game.
 #pragma once
 
 #include <optional>
@@ -31,7 +32,10 @@ struct KeyAction {
     Browser,           // the browser's: not the game's, and the page does not stop it
     Ignored,           // no keystroke on the PC, but the page keeps it from the browser
     Key,               // the keystroke `key`
-    ToggleFullScreen,  // the page's own key
+    ToggleFullScreen,  // the page's own keys
+    Quieter,
+    Louder,
+    ToggleMute,
   } kind = Ignored;
   pc::KeyStroke key{};
 };

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "host/text_output.h"
 #include "host/web/keys.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 
@@ -155,15 +157,49 @@ void WebHost::End(const TextScreen& screen, const std::string& stdout_line) {
 
 }  // namespace host::web
 
+namespace {
+
+// A keystroke as the page is told of it: 2, the character in bits 8-15 and
+// the scan code in bits 16-23.
+int Encoded(const pc::KeyStroke& key) { return 2 | key.ch << 8 | key.scan << 16; }
+
+int Pressed(const pc::KeyStroke& key) {
+  pc::PressKey(key);
+  return Encoded(key);
+}
+
+}  // namespace
+
 // The page's key events: 0 the browser's, 1 kept from the browser, 2 a
-// keystroke (character in bits 8-15, scan code in bits 16-23), 3 full screen.
-extern "C" EMSCRIPTEN_KEEPALIVE int web_key(const char* key, int mods) {
+// keystroke, 3 full screen, 4 quieter, 5 louder, 6 mute on or off. A
+// keystroke goes into the keyboard buffer when `press` is not 0.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key(const char* key, int mods, int press) {
   const host::web::KeyAction action = host::web::TranslateKey(key, mods);
   switch (action.kind) {
     case host::web::KeyAction::Browser: return 0;
     case host::web::KeyAction::Ignored: return 1;
-    case host::web::KeyAction::Key: pc::PressKey(action.key); return 2 | action.key.ch << 8 | action.key.scan << 16;
+    case host::web::KeyAction::Key: return press ? Pressed(action.key) : Encoded(action.key);
     case host::web::KeyAction::ToggleFullScreen: return 3;
+    case host::web::KeyAction::Quieter: return 4;
+    case host::web::KeyAction::Louder: return 5;
+    case host::web::KeyAction::ToggleMute: return 6;
   }
   return 1;
+}
+
+// A gamepad's input (pc::PadInput): its keystroke as web_key gives it, or 1
+// when it has none; pressed when `press` is not 0.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_pad(int input, int press) {
+  if (input < 0 || input >= pc::kPadInputs) return 1;
+  const std::optional<pc::KeyStroke> key = pc::PadKeyStroke(static_cast<pc::PadInput>(input));
+  if (!key) return 1;
+  return press ? Pressed(*key) : Encoded(*key);
+}
+
+// The input that a gamepad's axis (pc::PadAxis, SDL's range) holds down at
+// `value`, or -1.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_pad_axis(int axis, int value) {
+  if (axis < 0 || axis > static_cast<int>(pc::PadAxis::TriggerRight)) return -1;
+  const std::optional<pc::PadInput> input = pc::PadAxisInput(static_cast<pc::PadAxis>(axis), value);
+  return input ? static_cast<int>(*input) : -1;
 }

@@ -23,12 +23,16 @@ const errors = [];
 async function open(url = base) {
   const page = await browser.newPage();
   watchErrors(page, errors);
-  // Each sound the page starts on the browser's audio clock, counted.
+  // Each sound the page starts on the browser's audio clock, counted, with
+  // its loudest sample as the browser is given it.
   await page.evaluateOnNewDocument(() => {
     window.soundsStarted = 0;
+    window.heard = [];
     const start = AudioBufferSourceNode.prototype.start;
     AudioBufferSourceNode.prototype.start = function (...args) {
       window.soundsStarted++;
+      const data = this.buffer.getChannelData(0);
+      window.heard.push({ length: data.length, peak: data.reduce((most, v) => Math.max(most, Math.abs(v)), 0) });
       return start.apply(this, args);
     };
   });
@@ -171,7 +175,7 @@ try {
     if (mods.altGraph) Object.defineProperty(e, 'getModifierState', { value: (m) => m === 'AltGraph' });
     document.body.dispatchEvent(e);
     const got = window.peltravonix.keys.slice(before);
-    return { prevented: e.defaultPrevented, got: got.length ? got[0] : null };
+    return { prevented: e.defaultPrevented, got: got.length ? got[0].slice(0, 2) : null };
   }), table);
   table.forEach(([key, mods, want], i) => {
     const { prevented, got } = results[i];
@@ -198,26 +202,55 @@ try {
   await sleep(300);
   const back = await keys.evaluate(() => document.fullscreenElement);
   check(full === 'stage' && back === null, `F11 shows the picture full screen, Alt+Enter leaves it (${full}, ${back})`);
-  // The picture crisp: whole multiples of 640x480 where the page holds them,
-  // centred; smaller than that, as large as fits.
-  const place = async (width, height) => {
-    await keys.setViewport({ width, height });
-    await sleep(100);
-    return keys.evaluate(() => {
-      const c = document.getElementById('screen').getBoundingClientRect();
-      const s = document.getElementById('stage').getBoundingClientRect();
-      return [c.width, c.height, Math.round(c.left - s.left), Math.round(s.right - c.right),
-        Math.round(c.top - s.top), Math.round(s.bottom - c.bottom)];
-    });
-  };
-  for (const [width, height, scale] of [[1000, 800, 1], [1400, 1100, 2], [2600, 1600, 3]]) {
-    const [w, h, left, right, top, bottom] = await place(width, height);
-    check(w === 640 * scale && h === 480 * scale && Math.abs(left - right) <= 1 && Math.abs(top - bottom) <= 1,
-      `in a ${width}x${height} tab the picture is ${scale} times 640x480, centred (${w}x${h}, ${left}/${right}, ${top}/${bottom})`);
-  }
-  const [w, h] = await place(500, 400);
-  check(Math.abs(w / h - 4 / 3) < 0.01 && w <= 500, `in a 500x400 tab the picture fits at 4:3 (${w}x${h})`);
   await keys.close();
+
+  // The volume: F9 quieter, F10 louder, F7 mute and back, in steps of 10 %,
+  // never a key of the game's; what the browser plays is the game's sound
+  // scaled, the same samples at the same places; the level is kept for the
+  // next visit.
+  const loud = await open();
+  await until(loud, () => window.peltravonix.speaker.length >= 3, 'the title tune');
+  await loud.keyboard.press('x');
+  await until(loud, () => window.peltravonix.waitingForKey, 'the menu');
+  const keysBefore = await loud.evaluate(() => window.peltravonix.keys.length);
+  const levels = [];
+  for (const key of ['F9', 'F9', 'F10', 'F7', 'F7']) {
+    await loud.keyboard.press(key);
+    levels.push(await loud.evaluate(() => `${window.peltravonix.volume.level}${window.peltravonix.volume.muted ? ' muted' : ''}`));
+  }
+  check(levels.join(', ') === '90, 80, 90, 90 muted, 90' && await loud.evaluate((n) => window.peltravonix.keys.length === n, keysBefore) &&
+    await loud.$eval('#volume', (v) => v.value) === '90', `F9, F9, F10, F7, F7: ${levels.join(', ')} %, no key for the game, the slider at 90`);
+  // At the aim, the same 20 ms beep (Right: power 501) at 100 % and at 90 %,
+  // the other between them (Left: 500), and muted.
+  for (const key of ['s', 'a']) await type(loud, key);
+  const beep = async (key) => {
+    const n = await loud.evaluate(() => [window.peltravonix.samples.length, window.heard.length]);
+    await type(loud, key);
+    await sleep(100);
+    return loud.evaluate(([samples, heard]) => ({ made: window.peltravonix.samples.slice(samples), heard: window.heard.slice(heard) }), n);
+  };
+  await loud.keyboard.press('F10');
+  const atFull = await beep('ArrowRight');
+  await beep('ArrowLeft');
+  await loud.keyboard.press('F9');
+  const quieter = await beep('ArrowRight');
+  await loud.keyboard.press('F7');
+  const muted = await beep('ArrowLeft');
+  await loud.keyboard.press('F7');
+  const one = (b) => b.made.length === 1 && b.heard.length === 1 && b.heard[0].length === b.made[0].data.length;
+  const peak = Math.max(...atFull.made[0].data.map(Math.abs)) / 32768;
+  check(one(atFull) && one(quieter) && atFull.made[0].data.join() === quieter.made[0].data.join() &&
+    atFull.heard[0].length === 960 && Math.abs(atFull.heard[0].peak - peak) < 1e-6 && Math.abs(quieter.heard[0].peak - 0.9 * peak) < 1e-6,
+    `a beep at 100 % and at 90 %: the same ${atFull.heard[0]?.length} samples made and played, heard at ${atFull.heard[0]?.peak.toFixed(4)} and ${quieter.heard[0]?.peak.toFixed(4)}`);
+  check(muted.made.length === 1 && muted.made[0].gain === 0 && muted.heard.length === 0, 'muted, the beep is made and nothing played');
+  await loud.close();
+  // Opened again: the level kept.
+  const reopened = await open();
+  await until(reopened, () => window.peltravonix.samples.length > 5, 'the title tune');
+  check(await reopened.$eval('#volume', (v) => v.value) === '90' &&
+    await reopened.evaluate(() => window.peltravonix.samples.every((p) => p.gain === 0.9)),
+    'opened again, the page keeps the level: 90 %');
+  await reopened.close();
 
   // A hidden tab: the browser stops it, the game's clock stands still, and
   // when it is shown again the game goes on where it was, without a burst of

@@ -1,12 +1,14 @@
-// The page of the game: loads the program of the chosen edition and is its
-// host's outside world - the canvas, the keyboard, the clock and its waits,
-// the sound, the score file in the browser's storage, and the final screen.
+// The page of the game: runs the program of the chosen edition (fetched by
+// the page's first lines, index.html) and is its host's outside world - the
+// canvas, the keyboard, touch controls and gamepads, the clock and its waits,
+// the sound and its volume, the score file in the browser's storage, and the
+// final screen.
 'use strict';
 (() => {
   const W = 640, H = 480;
+  const boot = window.peltravonixBoot;
+  const { edition } = boot;
   const params = new URLSearchParams(location.search);
-  const EDITIONS = ['1.01', '1.0'];
-  const edition = EDITIONS.includes(params.get('edition')) ? params.get('edition') : '1.01';
   // A fixed seed of the random generator instead of the clock, as the replay
   // tool takes it: the same seed and keys give the same game.
   const fixedSeed = /^\d+$/.test(params.get('seed') || '') ? Number(params.get('seed')) >>> 0 : null;
@@ -16,23 +18,13 @@
   const SCORE_FILE = DATA + '/wyniki.ini';
 
   document.title = 'PELTRAVONIX ' + edition;
-  // The program's script and its code are fetched at once, the code compiled
-  // while the script loads (a server that does not call it application/wasm
-  // costs a copy).
-  const wasm = 'peltravonix-' + edition + '.wasm';
-  const compiled = WebAssembly.compileStreaming(fetch(wasm))
-    .catch(() => fetch(wasm).then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
-  compiled.catch(() => {});
-  const script = document.createElement('script');
-  script.src = 'peltravonix-' + edition + '.js';
-  document.body.appendChild(script);
   const $ = (id) => document.getElementById(id);
-  const stage = $('stage'), canvas = $('screen'), textView = $('text'), statusLine = $('status');
+  const stage = $('stage'), canvas = $('screen'), view = $('view'), textView = $('text'), statusLine = $('status');
+  const bar = $('bar'), touch = $('touch'), padHelp = $('padhelp');
   $('edition-' + edition).classList.add('current');
-  const say = (text) => { statusLine.textContent = text; };
 
   const record = {
-    edition, loadedAt: performance.now(), firstPicture: null, exitCode: null, report: null,
+    edition, firstPicture: null, exitCode: null, report: null,
     cells: null, samples: [], speaker: [], frameWaits: [], framesShown: 0,
     firstPresents: [], presents: 0, keys: [], waitingForKey: false, marks: {},
     scoreFile: () => Array.from(program.FS.readFile(SCORE_FILE)),
@@ -41,33 +33,230 @@
   };
   window.peltravonix = record;
 
-  // The picture, crisp: a whole multiple of 640x480 in the display's own
-  // pixels where the stage holds one, else as large as fits; centred on black.
+  // The status line; a message brings a hidden bar out for a while.
+  let saidAt = -Infinity;
+  function say(text) {
+    statusLine.textContent = text;
+    saidAt = performance.now();
+    layout();
+  }
+
+  // ---- The picture, the controls and the bar on the page ----
+
+  // The picture takes the largest whole multiple of the display's own pixels
+  // that fits; where that leaves more than a quarter of the room the largest
+  // picture would take unused, it takes the largest size that fits, enlarged
+  // by whole multiples first (#view) and then brought down to its size in one
+  // smooth step, so no pixel of the game is ever smeared over its neighbours.
+  // The bar goes beside the picture where there is room, else over the bottom
+  // of the page, out of sight until it is wanted. The touch controls stand
+  // around the picture, never over it, and nothing is placed under a notch or
+  // the browser's own bars.
   const screen = (() => { try { return canvas.getContext('2d', { alpha: false }); } catch (e) { return null; } })();
-  const image = screen ? screen.createImageData(W, H) : null;
+
+  // How the picture is drawn at its size: the canvas itself where the browser
+  // can show it exactly (a whole multiple whose size is whole in CSS pixels);
+  // else #view, one canvas pixel a device pixel,
+  // drawn here: the picture enlarged by a whole multiple, nearest pixel (in
+  // `big` where a smooth step down follows), then brought down to its size.
+  const big = document.createElement('canvas');
+  const viewDrawing = screen ? view.getContext('2d', { alpha: false }) : null;
+  const bigDrawing = screen ? big.getContext('2d', { alpha: false }) : null;
+  let drawn = null;  // on #view: the whole multiple k, the picture's device pixels dw x dh
+  function drawPicture(x, y, w, h) {
+    if (drawn === null) return;
+    const { k, dw } = drawn;
+    if (dw === W * k) {
+      viewDrawing.drawImage(canvas, x, y, w, h, x * k, y * k, w * k, h * k);
+      return;
+    }
+    bigDrawing.drawImage(canvas, x, y, w, h, x * k, y * k, w * k, h * k);
+    // The smooth step reads a little beyond each pixel: the changed rectangle
+    // and a device pixel round it are drawn again from a wider one.
+    const s = dw / W, x0 = Math.max(0, x - 2), y0 = Math.max(0, y - 2);
+    const x1 = Math.min(W, x + w + 2), y1 = Math.min(H, y + h + 2);
+    viewDrawing.save();
+    viewDrawing.beginPath();
+    viewDrawing.rect(Math.floor(x * s) - 1, Math.floor(y * s) - 1, Math.ceil(w * s) + 3, Math.ceil(h * s) + 3);
+    viewDrawing.clip();
+    viewDrawing.drawImage(big, x0 * k, y0 * k, (x1 - x0) * k, (y1 - y0) * k, x0 * s, y0 * s, (x1 - x0) * s, (y1 - y0) * s);
+    viewDrawing.restore();
+  }
+  const GAP = 8, TOUCH_GAP = 6;
+  let touchShown = matchMedia('(pointer: coarse)').matches, padShown = false, padHelpAsked = false, barAsked = false;
+  let pointerNearBottom = false, ended = false, placed = null;
+
+  function fit(area, ratio) {
+    const largest = Math.max(1 / W, Math.min(area.w / W, area.h / H));
+    const whole = Math.floor(Math.min((area.w * ratio) / W, (area.h * ratio) / H));
+    if (whole >= 1 && (whole / ratio / largest) ** 2 >= 0.75) return { scale: whole / ratio, whole };
+    return { scale: largest, whole: 0 };
+  }
+  const put = (element, x, y, w, h) => {
+    Object.assign(element.style, { left: x + 'px', top: y + 'px', width: w === null ? '' : w + 'px', height: h === null ? '' : h + 'px' });
+  };
+  // The bar's size when laid out `side` (a column) or not, `width` wide.
+  function measureBar(side, width) {
+    bar.classList.toggle('side', side);
+    bar.classList.remove('overlay');
+    put(bar, 0, 0, width, null);
+    return bar.offsetHeight;
+  }
+
+  // The touch controls' place for buttons of `u` pixels, and what it leaves
+  // to the picture: a column each side in landscape, a band below in portrait.
+  function touchArea(box, landscape, u) {
+    const column = 3 * u + 2 * TOUCH_GAP + 2 * GAP;
+    if (landscape) return { x: box.x + column, y: box.y, w: box.w - 2 * column, h: box.h };
+    return { x: box.x, y: box.y, w: box.w, h: box.h - (5 * u + 4 * TOUCH_GAP + 2 * GAP) };
+  }
+  function placeTouch(box, landscape, u) {
+    touch.style.setProperty('--u', u + 'px');
+    const column = 3 * u + 2 * TOUCH_GAP;
+    if (landscape) {
+      put($('steer'), box.x + GAP, box.y + GAP, column, null);
+      put($('choose'), box.x + box.w - GAP - column, box.y + GAP, column, null);
+      put($('more'), box.x + GAP, box.y + box.h - GAP - u, u, u);
+    } else {
+      const top = box.y + box.h - GAP - (5 * u + 4 * TOUCH_GAP);
+      const left = box.x + Math.max(GAP, (box.w - 2 * column) / 4);
+      put($('steer'), left, top, column, null);
+      put($('choose'), box.x + box.w - (left - box.x) - column, top, column, null);
+      put($('more'), left + (column - u) / 2, top + 4 * u + 4 * TOUCH_GAP, u, u);
+    }
+  }
+
+  // The smallest whole number of CSS pixels that is also whole in device
+  // pixels (the browser places a canvas on whole CSS pixels); 1 where none is.
+  function pixelStep(ratio) {
+    for (let n = 1; n <= 64; n++) if (Math.abs(n * ratio - Math.round(n * ratio)) < 1e-6) return n;
+    return 1;
+  }
+
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const bw = stage.clientWidth, bh = stage.clientHeight;
-    const whole = Math.floor(Math.min((bw * ratio) / W, (bh * ratio) / H));
-    const scale = whole >= 1 ? whole / ratio : Math.min(bw / W, bh / H);
-    const cw = W * scale, ch = H * scale;
-    canvas.style.width = cw + 'px';
-    canvas.style.height = ch + 'px';
-    canvas.style.left = Math.round((bw - cw) / 2) + 'px';
-    canvas.style.top = Math.round((bh - ch) / 2) + 'px';
+    const safe = $('safe').getBoundingClientRect();
+    const box = { x: safe.left, y: safe.top, w: safe.width, h: safe.height };
+    const landscape = box.w > box.h;
+    stage.classList.toggle('touching', touchShown);
+    touch.hidden = !touchShown;
+    let area = box;
+    if (touchShown) {
+      // Buttons of a thumb's size or more: as large as the screen allows, but
+      // no larger than lets the picture keep the crisp size it has with the
+      // smallest.
+      let u = Math.max(44, Math.min(72, Math.floor(Math.min(box.w, box.h) / (landscape ? 7.5 : 8))));
+      const least = fit(touchArea(box, landscape, 44), ratio);
+      while (u > 44 && least.whole && fit(touchArea(box, landscape, u), ratio).scale < least.scale) u--;
+      area = touchArea(box, landscape, u);
+      placeTouch(box, landscape, u);
+    }
+    const { scale, whole } = screen ? fit(area, ratio) : { scale: 1, whole: 1 };
+    const pw = W * scale, ph = H * scale;
+    const exact = (v) => Math.abs(v - Math.round(v)) < 1e-6;
+    const enlarge = whole && exact(pw) && exact(ph) ? 0 : whole || Math.max(1, Math.ceil(scale * ratio));
+    // The picture centred in its area, the bar below it or beside it where
+    // there is room (the picture moved aside as far as it needs), else over
+    // the page's foot.
+    let px = area.x + (area.w - pw) / 2, py = area.y + (area.h - ph) / 2;
+    let barMode = 'overlay';
+    const below = measureBar(false, area.w), side = Math.min(area.w, 260);
+    if (area.h - ph >= below) {
+      barMode = 'below';
+      py = area.y + Math.max(0, (area.h - below - ph) / 2);
+    } else if (area.w - pw >= side && measureBar(true, side) <= area.h) {
+      barMode = 'side';
+      px = Math.min(px, area.x + area.w - side - pw);
+    }
+    // On whole device pixels, so a crisp picture stays crisp.
+    const step = pixelStep(ratio);
+    px = Math.round(px / step) * step;
+    py = Math.round(py / step) * step;
+    if (barMode === 'below') {
+      measureBar(false, area.w);
+      put(bar, area.x, py + ph, area.w, null);
+    } else if (barMode === 'side') {
+      put(bar, area.x + area.w - side, area.y, side, null);
+    } else {
+      put(bar, box.x, box.y + box.h - measureBar(false, box.w), box.w, null);
+      bar.classList.add('overlay');
+    }
+    bar.classList.toggle('shown', barMode !== 'overlay' || barWantedNow());
+    $('more').hidden = !(touchShown && barMode === 'overlay');
+    put(canvas, px, py, pw, ph);
+    put(textView, px, py, null, null);
+    canvas.hidden = enlarge > 0;
+    view.hidden = enlarge === 0;
+    drawn = null;
+    if (enlarge > 0) {
+      // The element a whole number of steps, its canvas as many device pixels.
+      const cw = Math.ceil(pw / step - 1e-6) * step, ch = Math.ceil(ph / step - 1e-6) * step;
+      put(view, px, py, cw, ch);
+      view.width = Math.round(cw * ratio);
+      view.height = Math.round(ch * ratio);
+      viewDrawing.imageSmoothingEnabled = whole === 0;
+      viewDrawing.imageSmoothingQuality = 'high';
+      if (whole === 0) {
+        big.width = W * enlarge;
+        big.height = H * enlarge;
+        bigDrawing.imageSmoothingEnabled = false;
+      }
+      drawn = { k: enlarge, dw: Math.round(pw * ratio) };
+      drawPicture(0, 0, W, H);
+    }
+    placed = { picture: { x: px, y: py, w: pw, h: ph }, whole, enlarge, ratio, bar: barMode, touch: touchShown, box };
+    placePadHelp(box);
   }
+  // The gamepad's keys beside the picture where there is room, else over it
+  // when asked for (the bar's button; a pad just connected).
+  function placePadHelp(box) {
+    $('padlegend').hidden = !padShown;
+    padHelp.hidden = !padShown || touchShown;
+    if (padHelp.hidden) return;
+    const pic = placed.picture;
+    padHelp.classList.remove('overlay');
+    put(padHelp, 0, 0, null, null);
+    const w = padHelp.offsetWidth, h = padHelp.offsetHeight;
+    if (pic.x - box.x >= w + 2 * GAP && h <= box.h) {
+      put(padHelp, box.x + GAP, box.y + GAP, w, null);
+    } else if (padHelpAsked) {
+      padHelp.classList.add('overlay');
+      put(padHelp, pic.x + (pic.w - w) / 2, pic.y + Math.max(0, (pic.h - h) / 2), w, null);
+    } else {
+      padHelp.hidden = true;
+    }
+  }
+  record.layout = () => placed;
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
-  layout();
+
+  // The bar over the page shows while the pointer is near the page's foot,
+  // for a while after a message, at the program's end, and on its button.
+  function barWantedNow() {
+    return pointerNearBottom || barAsked || ended || performance.now() - saidAt < 8000;
+  }
+  function showBarIfWanted() {
+    if (placed && placed.bar === 'overlay') bar.classList.toggle('shown', barWantedNow());
+  }
+  setInterval(showBarIfWanted, 1000);
+  window.addEventListener('pointermove', (e) => {
+    if (e.pointerType !== 'mouse') return;
+    const near = e.clientY > stage.clientHeight - Math.max(60, bar.offsetHeight + 20);
+    if (near !== pointerNearBottom) { pointerNearBottom = near; showBarIfWanted(); }
+  });
+  $('more').addEventListener('click', () => { barAsked = !barAsked; showBarIfWanted(); });
+  $('padlegend').addEventListener('click', () => { padHelpAsked = !padHelpAsked; layout(); });
 
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
   }
 
-  // The clock: milliseconds since the program started, standing still while
-  // the tab is hidden, so a hidden game goes on where it was without a burst
-  // of missed steps.
+  // ---- The clock ----
+
+  // Milliseconds since the program started, standing still while the tab is
+  // hidden, so a hidden game goes on where it was without a burst of missed
+  // steps.
   let start = performance.now(), hiddenSince = document.hidden ? start : null, hiddenTotal = 0;
   const now = () => (hiddenSince !== null ? hiddenSince : performance.now()) - start - hiddenTotal;
   record.now = now;
@@ -76,11 +265,11 @@
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) {
       if (hiddenSince === null) hiddenSince = performance.now();
-      if (audio && unlocked) audio.suspend().catch(() => {});
+      if (audio) audio.suspend().catch(() => {});
     } else if (hiddenSince !== null) {
       hiddenTotal += performance.now() - hiddenSince;
       hiddenSince = null;
-      if (audio && unlocked) audio.resume().catch(() => {});
+      if (audio) audio.resume().catch(() => {});
       const waiting = shownAgain;
       shownAgain = [];
       waiting.forEach((resolve) => resolve());
@@ -98,84 +287,275 @@
     requestAnimationFrame(count);
   }
 
-  // Sound: the program's samples, scheduled on the audio clock a little
-  // ahead. Browsers let a page sound only after a key or a click; until then
-  // nothing is played and the game keeps its timing.
+  // ---- Sound ----
+
+  // The program's samples (48 kHz, the synthesiser's rate), scheduled on the
+  // audio clock a little ahead. Browsers let a page sound only after a key or
+  // a tap, so the audio context is made at the first one; until then nothing
+  // is played and the game keeps its timing. The volume scales the samples as
+  // they are handed to the browser: what is played, and when, stays the same.
+  const RATE = 48000;
   const LEAD = 0.04;  // seconds between a sample's clock time and its playing
-  let audio = null, unlocked = false, anchor = null, nextSample = -1;
-  try { audio = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' }); } catch (e) { audio = null; }
-  const rate = audio ? audio.sampleRate : 48000;
+  let audio = null, anchor = null, nextSample = -1;
   function unlock() {
-    if (!audio || unlocked) return;
-    unlocked = true;
-    if (!document.hidden) audio.resume().catch(() => {});
+    if (audio === null) {
+      try { audio = new AudioContext({ sampleRate: RATE, latencyHint: 'interactive' }); } catch (e) { audio = false; }
+    }
+    if (audio && audio.state !== 'running' && !document.hidden) audio.resume().catch(() => {});
   }
-  if (audio) audio.onstatechange = () => { if (audio.state === 'running') unlocked = true; };
   function play(samples, first) {
-    if (testing) record.samples.push({ first, data: Array.from(samples) });
-    if (!audio || audio.state !== 'running') return;
+    const gain = volume.muted ? 0 : volume.level / 100;
+    if (testing) record.samples.push({ first, data: Array.from(samples), gain });
+    if (!audio || audio.state !== 'running' || gain === 0) return;
     const n = samples.length;
-    const buffer = audio.createBuffer(1, n, rate);
+    const buffer = audio.createBuffer(1, n, RATE);
     const out = buffer.getChannelData(0);
-    for (let i = 0; i < n; i++) out[i] = samples[i] / 32768;
+    for (let i = 0; i < n; i++) out[i] = (samples[i] * gain) / 32768;
     // Where the clock time of `first` plays; a sound that follows the one
     // before without a gap keeps its place, a new one is placed afresh when
     // the two clocks have drifted apart.
-    const wanted = audio.currentTime + LEAD + (first - (now() * rate) / 1000) / rate;
-    const kept = anchor === null ? null : anchor + first / rate;
+    const wanted = audio.currentTime + LEAD + (first - (now() * RATE) / 1000) / RATE;
+    const kept = anchor === null ? null : anchor + first / RATE;
     if (kept === null || kept < audio.currentTime || (first !== nextSample && Math.abs(kept - wanted) > 0.01)) {
-      anchor = wanted - first / rate;
+      anchor = wanted - first / RATE;
     }
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
-    source.start(Math.max(anchor + first / rate, audio.currentTime));
+    source.start(Math.max(anchor + first / RATE, audio.currentTime));
     nextSample = first + n;
   }
 
-  // Keys: from the page as soon as it is there, no click needed. The game's
-  // keys never scroll or leave the page; the browser's shortcuts stay its own.
+  // The player's own volume, kept in the browser: 0 to 200 % of the game's
+  // level in steps of 10, and mute on and off.
+  const VOLUME_KEY = 'peltravonix.volume';
+  const volume = (() => {
+    try {
+      const kept = JSON.parse(localStorage.getItem(VOLUME_KEY));
+      if (kept && Number.isInteger(kept.level) && kept.level >= 0 && kept.level <= 200 && kept.level % 10 === 0) {
+        return { level: kept.level, muted: kept.muted === true };
+      }
+    } catch (e) { /* none kept, or not readable: the game's level */ }
+    return { level: 100, muted: false };
+  })();
+  record.volume = volume;
+  function showVolume() {
+    $('volume').value = volume.level;
+    $('level').value = volume.level + ' %';
+    $('mute').setAttribute('aria-pressed', String(volume.muted));
+    $('mute').textContent = volume.muted ? 'Włącz dźwięk' : 'Wycisz';
+  }
+  function setVolume(level, muted) {
+    volume.level = Math.max(0, Math.min(200, Math.round(level / 10) * 10));
+    volume.muted = muted;
+    try { localStorage.setItem(VOLUME_KEY, JSON.stringify(volume)); } catch (e) { /* kept for this visit only */ }
+    showVolume();
+  }
+  showVolume();
+  $('volume').addEventListener('input', (e) => setVolume(Number(e.target.value), false));
+  // Moved with the pointer, the slider gives the keys back to the game.
+  $('volume').addEventListener('pointerup', (e) => e.target.blur());
+  $('mute').addEventListener('click', () => setVolume(volume.level, !volume.muted));
+
+  // ---- Keys: the keyboard, the touch controls, gamepads ----
+
+  // Every key goes into the program through its one keystroke table
+  // (host/web/keys.cpp, platform/gamepad.cpp), with the keyboard buffer's
+  // rules. The page's key actions: 0 the browser's, 1 kept from the browser,
+  // 2 a keystroke, 3 full screen, 4 quieter, 5 louder, 6 mute on or off.
   const KEY_BYTES = 32;
-  let keyWaiter = null, program = null, keyBuffer = 0, ended = false;
+  let keyWaiter = null, program = null, keyBuffer = 0;
+  // Keystrokes wait here until the score file has been read from the
+  // browser's storage: no way to the score file passes without a key.
+  let early = [];
+  function keyAction(value, mods, press) {
+    // The key's value goes in through a buffer of the program's own: a call
+    // into the program while it waits must not allocate on its stack.
+    const bytes = new TextEncoder().encode(value);
+    if (bytes.length >= KEY_BYTES) return 1;
+    program.HEAPU8.set(bytes, keyBuffer);
+    program.HEAPU8[keyBuffer + bytes.length] = 0;
+    return program._web_key(keyBuffer, mods, press ? 1 : 0);
+  }
+  function pressed(result) {
+    if ((result & 0xFF) !== 2) return;
+    if (testing) record.keys.push([(result >> 8) & 0xFF, (result >> 16) & 0xFF, performance.now()]);
+    record.waitingForKey = false;
+    if (keyWaiter) keyWaiter();
+  }
+  function press(stroke) {
+    if (early) early.push(stroke);
+    else pressed(stroke());
+  }
+  // A key of the page's own or a keystroke for the game; false when the
+  // browser's.
+  function sendKey(value, mods, repeated) {
+    const action = keyAction(value, mods, false) & 0xFF;
+    if (action === 0) return false;
+    if (action === 2) press(() => keyAction(value, mods, true));
+    if (action === 3 && !repeated) toggleFullScreen();
+    if (action === 4) setVolume(volume.level - 10, false);
+    if (action === 5) setVolume(volume.level + 10, false);
+    if (action === 6 && !repeated) setVolume(volume.level, !volume.muted);
+    return true;
+  }
+
   function keyDown(e) {
     unlock();
+    if (e.isTrusted && touchShown) { touchShown = false; layout(); }
     if (ended) {
       if (e.key === 'Enter' && !e.altKey) { e.preventDefault(); startAgain(); }
       return;
     }
     if (!program || e.isComposing) return;
+    // Typed into the bar's own controls, a key stays theirs.
+    if (e.target instanceof HTMLInputElement && e.key !== 'F7' && e.key !== 'F9' && e.key !== 'F10') return;
     const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0) |
       (e.getModifierState && e.getModifierState('AltGraph') ? 16 : 0);
-    // The key's value goes in through a buffer of the program's own: a call
-    // into the program while it waits must not allocate on its stack.
-    const bytes = new TextEncoder().encode(e.key);
-    if (bytes.length >= KEY_BYTES) return;
-    program.HEAPU8.set(bytes, keyBuffer);
-    program.HEAPU8[keyBuffer + bytes.length] = 0;
-    // The action, and for a keystroke its character and scan code.
-    const result = program._web_key(keyBuffer, mods);
-    const action = result & 0xFF;
-    if (action === 0) return;
-    e.preventDefault();
-    if (action === 3 && !e.repeat) toggleFullScreen();
-    if (action === 2) {
-      if (testing) record.keys.push([(result >> 8) & 0xFF, (result >> 16) & 0xFF]);
-      record.waitingForKey = false;
-      if (keyWaiter) keyWaiter();
-    }
+    if (sendKey(e.key, mods, e.repeat)) e.preventDefault();
   }
   window.addEventListener('keydown', keyDown, true);
-  window.addEventListener('pointerdown', unlock, true);
 
-  // The score file lives in the browser's storage (IndexedDB) and is written
-  // back there whenever the program has changed it.
-  let keptFile = null, saving = Promise.resolve();
+  // A held button or pad input repeats as a held key does: after half a
+  // second, 30 times a second (the PC keyboard's fastest rate).
+  const REPEAT_DELAY = 500, REPEAT_EVERY = 1000 / 30;
+  const held = new Map();
+  function hold(id, once) {
+    if (held.has(id)) return;
+    once();
+    const again = () => { once(); held.set(id, setTimeout(again, REPEAT_EVERY)); };
+    held.set(id, setTimeout(again, REPEAT_DELAY));
+  }
+  function letGo(id) {
+    clearTimeout(held.get(id));
+    held.delete(id);
+  }
+
+  // The touch controls: each button its key, held as long as the finger stays.
+  for (const button of touch.querySelectorAll('button[data-key]')) {
+    const key = button.dataset.key;
+    button.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      unlock();
+      if (!program || ended) return;
+      button.setPointerCapture(e.pointerId);
+      button.classList.add('held');
+      hold(button, () => sendKey(key, 0, false));
+    });
+    const up = () => { button.classList.remove('held'); letGo(button); };
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, up);
+  }
+  // A tap on the picture is the "any key" of the title, the end of an
+  // exchange and the score table: Enter, which no screen that waits for a
+  // particular key takes (the menu and the end screens read letters, the
+  // aiming reads the cursor keys and Space), so a tap elsewhere does nothing.
+  for (const picture of [canvas, view]) {
+    picture.addEventListener('pointerdown', (e) => {
+      if (e.pointerType === 'mouse' || !touchShown || !program || ended) return;
+      e.preventDefault();
+      sendKey('Enter', 0, false);
+    });
+  }
+  // A touch brings the controls back after a key or a pad hid them (that
+  // touch is only that); touches and pointers also let the page sound.
+  window.addEventListener('pointerdown', (e) => {
+    unlock();
+    if (e.pointerType === 'touch' && !touchShown) {
+      touchShown = true;
+      e.preventDefault();
+      e.stopPropagation();
+      layout();
+    }
+  }, true);
+  window.addEventListener('pointerup', unlock, true);
+  stage.addEventListener('contextmenu', (e) => { if (e.target.closest('#touch, canvas')) e.preventDefault(); });
+
+  // Gamepads (the browsers' standard layout), polled at every frame while one
+  // is connected. The standard buttons as the platform's pad inputs (SDL's
+  // game controller names); the triggers and sticks go in as axes.
+  const STANDARD_INPUTS = [0, 1, 2, 3, 9, 10, null, null, 4, 6, 7, 8, 11, 12, 13, 14, 5];
+  const PAD_A = 0;
+  let polling = false, padSaid = false;
+  function padInputsHeld(pad) {
+    const inputs = new Set();
+    pad.buttons.forEach((b, i) => { if (b.pressed && STANDARD_INPUTS[i] != null) inputs.add(STANDARD_INPUTS[i]); });
+    const axes = [pad.axes[0], pad.axes[1], pad.axes[2], pad.axes[3], pad.buttons[6]?.value, pad.buttons[7]?.value];
+    axes.forEach((value, axis) => {
+      if (typeof value !== 'number') return;
+      const input = program._web_pad_axis(axis, Math.round(Math.max(-1, Math.min(1, value)) * 32767));
+      if (input >= 0) inputs.add(input);
+    });
+    return inputs;
+  }
+  let padHeld = new Set();
+  function pollPads() {
+    const pads = Array.from(navigator.getGamepads ? navigator.getGamepads() : []).filter((p) => p && p.connected);
+    const standard = pads.filter((p) => p.mapping === 'standard');
+    if (pads.length > standard.length && !padSaid) {
+      padSaid = true;
+      say('Pad bez standardowego układu przycisków: jego przyciski nie są znane.');
+    }
+    const now = new Set();
+    if (program) for (const pad of standard) for (const input of padInputsHeld(pad)) now.add(input);
+    for (const input of now) {
+      if (padHeld.has(input)) continue;
+      // After the program's end, A starts again as Enter does.
+      if (ended) {
+        if (input === PAD_A) startAgain();
+      } else {
+        unlock();
+        if (touchShown || !padShown || padHelpAsked) { touchShown = false; padShown = true; padHelpAsked = false; layout(); }
+        hold('pad' + input, () => press(() => program._web_pad(input, 1)));
+      }
+    }
+    for (const input of padHeld) if (!now.has(input)) letGo('pad' + input);
+    padHeld = now;
+    if (pads.length) requestAnimationFrame(pollPads);
+    else polling = false;
+  }
+  // A pad connected: its keys are shown, over the picture where there is no
+  // room beside it, until the pad is first used.
+  window.addEventListener('gamepadconnected', () => {
+    touchShown = false;
+    padShown = true;
+    padHelpAsked = true;
+    layout();
+    if (!polling) { polling = true; requestAnimationFrame(pollPads); }
+  });
+  // What each pad input does, from the pad's table in the program, in the
+  // touch buttons' words.
+  const PAD_NAMES = { 0: 'A (dolny)', 1: 'B (prawy)', 2: 'X (lewy)', 3: 'Y (górny)', 4: 'Back', 6: 'Start', 8: 'R3',
+    9: 'LB', 10: 'RB', 11: 'krzyżak ↑', 12: 'krzyżak ↓', 13: 'krzyżak ←', 14: 'krzyżak →',
+    15: 'lewa gałka ↑', 16: 'lewa gałka ↓', 17: 'lewa gałka ←', 18: 'lewa gałka →', 19: 'LT', 20: 'RT' };
+  function showPadKeys() {
+    const inputs = Object.entries(PAD_NAMES).map(([input, name]) => [program._web_pad(Number(input), 0), name]);
+    for (const button of touch.querySelectorAll('button[data-key]')) {
+      const key = keyAction(button.dataset.key, 0, false);
+      const names = inputs.filter(([given]) => given === key).map(([, name]) => name);
+      if (names.length === 0) continue;
+      const row = $('padkeys').insertRow();
+      row.insertCell().textContent = names.join(', ');
+      row.insertCell().textContent = button.querySelector('b').textContent + ' (' + button.querySelector('small').textContent + ')';
+    }
+  }
+
+  // ---- The score file ----
+
+  // It lives in the browser's storage (IndexedDB), is read while the title
+  // is first shown, and is written back whenever the program has changed it.
+  let keptFile = null, saving = Promise.resolve(), persisted = false;
+  let storageRead = null;
   function fileStamp(FS) {
     try { const s = FS.stat(SCORE_FILE); return s.size + ':' + s.mtime.getTime(); } catch (e) { return 'none'; }
   }
   function keep(FS) {
     saving = saving.then(() => new Promise((resolve) => FS.syncfs(false, (err) => {
       if (err) say('Nie udało się zapisać wyników w przeglądarce: ' + err);
+      else if (!persisted) {
+        // The scores are worth keeping: the browser is asked not to clear them.
+        persisted = true;
+        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+      }
       resolve();
     })));
     return saving;
@@ -199,22 +579,19 @@
     }
     textView.hidden = false;
   }
-  // Code page 852 as text, for the screen without a canvas.
-  const cp852 = (() => {
-    const high = 'ÇüéâäůćçłëŐőîŹÄĆÉĹĺôöĽľŚśÖÜŤťŁ×čáíóúĄąŽžĘę¬źČş«»░▒▓│┤ÁÂĚŞ╣║╗╝Żż┐└┴┬├─┼Ăă╚╔╩╦╠═╬¤đĐĎËďŇÍÎě┘┌█▄ŢŮ▀ÓßÔŃńňŠšŔÚŕŰýÝţ´\u00AD˝˛ˇ˘§÷¸°¨˙űŘř■\u00A0';
-    const table = [];
-    for (let b = 0; b < 128; b++) table.push(b < 32 ? ' ' : String.fromCharCode(b));
-    return table.concat(Array.from(high));
-  })();
+  // Code page 852 as text, for the screen without a canvas and the tests.
+  const CP852_HIGH = 'ÇüéâäůćçłëŐőîŹÄĆÉĹĺôöĽľŚśÖÜŤťŁ×čáíóúĄąŽžĘę¬źČş«»░▒▓│┤ÁÂĚŞ╣║╗╝Żż┐└┴┬├─┼Ăă╚╔╩╦╠═╬¤đĐĎËďŇÍÎě┘┌█▄ŢŮ▀ÓßÔŃńňŠšŔÚŕŰýÝţ´\u00AD˝˛ˇ˘§÷¸°¨˙űŘř■\u00A0';
+  const cp852 = Array.from({ length: 128 }, (_, b) => (b < 32 ? ' ' : String.fromCharCode(b))).concat(Array.from(CP852_HIGH));
 
   function startAgain() {
     saving.then(() => location.reload());
   }
   $('again').addEventListener('click', startAgain);
-  for (const b of document.querySelectorAll('button, .button')) b.addEventListener('mousedown', (e) => e.preventDefault());
+  for (const b of bar.querySelectorAll('button, .button')) b.addEventListener('mousedown', (e) => e.preventDefault());
   $('fullscreen').addEventListener('click', toggleFullScreen);
 
-  // What the host asks of the page (host/web/web_host.cpp).
+  // ---- What the host asks of the page (host/web/web_host.cpp) ----
+
   const host = {
     now,
     seed() {
@@ -223,17 +600,20 @@
       return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 + Math.floor(d.getMilliseconds() / 10);
     },
     openDisplay() { return screen !== null; },
-    // The changed rectangle of the picture (RGBA, 640 a row).
+    // The changed rectangle of the picture (RGBA, 640 a row, in the
+    // program's memory).
     present(rgba, x, y, w, h) {
       if (!screen) return;
-      for (let row = y; row < y + h; row++) {
-        image.data.set(rgba.subarray((row * W + x) * 4, (row * W + x + w) * 4), (row * W + x) * 4);
+      screen.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, W * H * 4), W, H), 0, 0, x, y, w, h);
+      drawPicture(x, y, w, h);
+      if (record.firstPicture === null) {
+        record.firstPicture = performance.now();
+        // The page's own later work, once the game is showing.
+        setTimeout(afterFirstPicture, 0);
       }
-      screen.putImageData(image, 0, 0, x, y, w, h);
-      if (record.firstPicture === null) record.firstPicture = performance.now();
       record.presents++;
       // A typed copy, made in a moment: the first tone is sounding meanwhile.
-      if (testing && record.firstPresents.length < 2) record.firstPresents.push(image.data.slice());
+      if (testing && record.firstPresents.length < 2) record.firstPresents.push(rgba.slice());
     },
     async sleepUntil(t) {
       for (;;) {
@@ -256,10 +636,11 @@
         keyWaiter = () => { keyWaiter = null; resolve(); };
       });
     },
-    audioRate() { return rate; },
+    audioRate() { return RATE; },
     play,
     speaker(t, hz) { if (testing) record.speaker.push([t, hz]); },
     keepFiles() {
+      if (early) return;
       const stamp = fileStamp(program.FS);
       if (stamp !== keptFile) { keptFile = stamp; keep(program.FS); }
     },
@@ -273,12 +654,14 @@
       record.exitCode = code;
       ended = true;
       $('again').hidden = false;
+      layout();
     },
   };
 
   // Download and upload of the score file, byte for byte.
-  $('download').addEventListener('click', () => {
+  $('download').addEventListener('click', async () => {
     if (!program) return;
+    await storageRead;
     let bytes;
     try { bytes = program.FS.readFile(SCORE_FILE); } catch (e) { say('Nie ma jeszcze pliku wyniki.ini.'); return; }
     const url = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
@@ -294,6 +677,7 @@
     const file = e.target.files[0];
     e.target.value = '';
     if (!file || !program) return;
+    await storageRead;
     const MOST = 1 << 20;
     if (file.size > MOST) { say('Plik ' + file.name + ' jest za duży (najwyżej 1 MB); wyniki bez zmian.'); return; }
     const bytes = new Uint8Array(await file.arrayBuffer());
@@ -314,9 +698,15 @@
   window.addEventListener('error', (e) => say(String(e.message || e)));
   window.addEventListener('unhandledrejection', (e) => say(String(e.reason)));
 
-  // The program of the edition, with the storage mounted and read in first.
-  script.onerror = () => say('Nie udało się wczytać programu.');
-  script.onload = () => {
+  // Once the first picture stands: the gamepad's keys.
+  function afterFirstPicture() {
+    showPadKeys();
+  }
+
+  layout();
+
+  // The program of the edition, its storage mounted and read while it starts.
+  boot.loaded.then(() => {
     record.marks.scriptLoaded = performance.now();
     // The object handed in is the program's module itself.
     const mod = {
@@ -329,13 +719,15 @@
         FS.mkdir(DATA);
         FS.mount(FS.filesystems.IDBFS, {}, DATA);
         FS.chdir(DATA);
-        mod.addRunDependency('storage');
-        FS.syncfs(true, (err) => {
+        storageRead = new Promise((resolve) => FS.syncfs(true, (err) => {
           if (err) say('Pamięć przeglądarki niedostępna; wyniki nie przetrwają zamknięcia karty.');
           keptFile = fileStamp(FS);
           record.marks.storageRead = performance.now();
-          mod.removeRunDependency('storage');
-        });
+          const waiting = early;
+          early = null;
+          waiting.forEach((stroke) => pressed(stroke()));
+          resolve();
+        }));
       }],
       // The clock starts with the program; keys reach it from here on.
       onRuntimeInitialized: () => {
@@ -347,12 +739,12 @@
         program = mod;
       },
       instantiateWasm: (imports, receive) => {
-        compiled.then((module) => { record.marks.compiled = performance.now(); return WebAssembly.instantiate(module, imports); })
+        boot.compiled.then((module) => { record.marks.compiled = performance.now(); return WebAssembly.instantiate(module, imports); })
           .then((instance) => receive(instance), (e) => say('Nie udało się wczytać programu: ' + e));
         return {};
       },
       onAbort: (what) => say('Program przerwany: ' + what),
     };
     PeltravonixModule(mod);
-  };
+  }, () => say('Nie udało się wczytać programu.'));
 })();
