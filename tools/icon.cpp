@@ -8,7 +8,9 @@
 //                                sizes in one
 //
 // The icons are drawn at 16, 24 and 32 pixels and enlarged by whole
-// multiples (48, 64, 128, 256), so every sprite pixel stays a crisp square.
+// multiples (48, 64, 128, 256; and for the web page, which asks for the
+// sizes of a web app, 192 and 512, which a Windows icon cannot hold), so
+// every sprite pixel stays a crisp square.
 // The PNG files come from the hosts' own PNG writer, as the screenshots do.
 
 #include <array>
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     const std::string dir = argv[1];
+    for (const int k : {6, 16}) icons.push_back(Enlarged(large, k));
     for (const Icon& icon : icons) {
       host::WriteWholeFile(dir + "/" + std::to_string(icon.size) + ".png",
                            host::IndexedPng(icon.pixels.data(), icon.size, icon.size, std::to_array(pc::kPalette)));
