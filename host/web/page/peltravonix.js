@@ -7,7 +7,7 @@
 (() => {
   const W = 640, H = 480;
   const boot = window.peltravonixBoot;
-  const { edition } = boot;
+  const { edition, build } = boot;
   const params = new URLSearchParams(location.search);
   // A fixed seed of the random generator instead of the clock, as the replay
   // tool takes it: the same seed and keys give the same game.
@@ -24,7 +24,7 @@
   $('edition-' + edition).classList.add('current');
 
   const record = {
-    edition, firstPicture: null, exitCode: null, report: null,
+    edition, build, firstPicture: null, exitCode: null, report: null,
     cells: null, samples: [], speaker: [], frameWaits: [], framesShown: 0,
     firstPresents: [], presents: 0, keys: [], waitingForKey: false, marks: {},
     scoreFile: () => Array.from(program.FS.readFile(SCORE_FILE)),
@@ -698,9 +698,13 @@
   window.addEventListener('error', (e) => say(String(e.message || e)));
   window.addEventListener('unhandledrejection', (e) => say(String(e.reason)));
 
-  // Once the first picture stands: the gamepad's keys.
+  // Once the first picture stands: the gamepad's keys, and the service worker
+  // that keeps the page's folder for playing offline.
   function afterFirstPicture() {
     showPadKeys();
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('No offline copy: ' + e));
+    }
   }
 
   layout();
