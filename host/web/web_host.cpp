@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <array>
-#include <cstring>
 #include <optional>
 
 #include "host/text_output.h"
@@ -82,17 +81,17 @@ void WebHost::Present(const uint8_t* values, uint8_t background, const PictureCh
   uint32_t shown[16];
   for (size_t v = 0; v < 16; ++v) {
     const uint32_t rgb = colours[v];
-    // R, G, B, A in memory order.
+    // R, G, B, A in memory order (WebAssembly is little-endian).
     shown[v] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
   }
-  rgba_.resize(kPixels * 4);
+  rgba_.resize(kPixels);
   for (int y = area.y; y < area.y + area.h; ++y) {
     const size_t row = static_cast<size_t>(y) * kScreenWidth;
     for (size_t i = row + static_cast<size_t>(area.x); i < row + static_cast<size_t>(area.x + area.w); ++i) {
-      std::memcpy(&rgba_[i * 4], &shown[values[i] & 0x0F], 4);
+      rgba_[i] = shown[values[i] & 0x0F];
     }
   }
-  web_present(rgba_.data(), area.x, area.y, area.w, area.h);
+  web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), area.x, area.y, area.w, area.h);
 }
 
 // The speaker holds its pitch for the whole sleep, so its sound up to the

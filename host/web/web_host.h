@@ -44,7 +44,7 @@ class WebHost : public Host {
   bool picture_shown_ = false;  // false: the text screen (or nothing yet)
   uint8_t shown_background_ = 0;
   std::vector<uint8_t> text_shown_;  // the text screen's pixel values last shown
-  std::vector<uint8_t> rgba_;        // the canvas's colours, R G B A a pixel
+  std::vector<uint32_t> rgba_;       // the canvas's colours, R G B A a pixel
   // Made with the host: its step table takes milliseconds to build, which
   // must not fall between the first tone's start and its wait.
   pc::SpeakerSynth synth_;

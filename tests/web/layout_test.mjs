@@ -49,7 +49,7 @@ try {
     await page.setViewport({ width, height, deviceScaleFactor: ratio, isMobile: touch, hasTouch: touch });
     if (insets) await (await page.createCDPSession()).send('Emulation.setSafeAreaInsetsOverride', { insets });
     await page.goto(url);
-    await until(page, () => window.peltravonix.firstPicture !== null, 'the first picture');
+    await until(page, () => window.peltravonix.ready, 'the page');
     // The menu, which stands still: a tap on the picture or a key ends the title.
     const shown = await page.evaluate(() => window.peltravonix.layout().picture);
     if (touch) await page.touchscreen.tap(shown.x + shown.w / 2, shown.y + shown.h / 2);

@@ -32,13 +32,18 @@ async function withPad() {
       axes: [0, 0, 0, 0],
     };
     window.scriptedPad = pad;
-    Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null] });
+    // As browsers do, the pad shows only once it has been used.
+    let shown = false;
+    Object.defineProperty(navigator, 'getGamepads', { value: () => [shown ? pad : null, null, null, null] });
     window.setPadButton = (i, down) => { pad.buttons[i] = { pressed: down, touched: down, value: down ? 1 : 0 }; pad.timestamp++; };
-    window.connectPad = () => window.dispatchEvent(Object.assign(new Event('gamepadconnected'), { gamepad: pad }));
+    window.connectPad = () => {
+      shown = true;
+      window.dispatchEvent(Object.assign(new Event('gamepadconnected'), { gamepad: pad }));
+    };
   });
   await page.setViewport({ width: 1400, height: 900, isMobile: true, hasTouch: true });
   await page.goto(url);
-  await until(page, () => window.peltravonix.firstPicture !== null, 'the first picture');
+  await until(page, () => window.peltravonix.ready, 'the page');
   return page;
 }
 // A press and its release, a tenth of a second apart: one key.

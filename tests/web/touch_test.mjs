@@ -33,7 +33,7 @@ async function phone() {
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   await (await page.createCDPSession()).send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34 } });
   await page.goto(url);
-  await until(page, () => window.peltravonix.firstPicture !== null, 'the first picture');
+  await until(page, () => window.peltravonix.ready, 'the page');
   return page;
 }
 // The middle of a touch button (by its key) or of the picture.

@@ -246,9 +246,8 @@ try {
   await loud.close();
   // Opened again: the level kept.
   const reopened = await open();
-  await until(reopened, () => window.peltravonix.samples.length > 5, 'the title tune');
-  check(await reopened.$eval('#volume', (v) => v.value) === '90' &&
-    await reopened.evaluate(() => window.peltravonix.samples.every((p) => p.gain === 0.9)),
+  await until(reopened, () => window.peltravonix.ready, 'the page');
+  check(await reopened.$eval('#volume', (v) => v.value) === '90' && await reopened.evaluate(() => window.peltravonix.volume.level) === 90,
     'opened again, the page keeps the level: 90 %');
   await reopened.close();
 

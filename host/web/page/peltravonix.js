@@ -26,7 +26,7 @@
   const record = {
     edition, build, firstPicture: null, exitCode: null, report: null,
     cells: null, samples: [], speaker: [], frameWaits: [], framesShown: 0,
-    firstPresents: [], presents: 0, keys: [], waitingForKey: false, marks: {},
+    firstPresents: [], presents: 0, keys: [], waitingForKey: false, marks: {}, ready: false,
     scoreFile: () => Array.from(program.FS.readFile(SCORE_FILE)),
     textRows: () => Array.from({ length: 25 }, (_, row) =>
       Array.from({ length: 80 }, (_, col) => cp852[record.cells[(row * 80 + col) * 2]]).join('')),
@@ -34,11 +34,12 @@
   window.peltravonix = record;
 
   // The status line; a message brings a hidden bar out for a while.
-  let saidAt = -Infinity;
+  let saidAt = -Infinity, setUp = false;
   function say(text) {
     statusLine.textContent = text;
     saidAt = performance.now();
-    layout();
+    if (setUp) layout();
+    else setUpPage();
   }
 
   // ---- The picture, the controls and the bar on the page ----
@@ -135,8 +136,10 @@
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const safe = $('safe').getBoundingClientRect();
-    const box = { x: safe.left, y: safe.top, w: safe.width, h: safe.height };
+    // The viewport less the safe areas.
+    const inset = getComputedStyle($('safe'));
+    const [top, right, bottom, left] = ['Top', 'Right', 'Bottom', 'Left'].map((side) => parseFloat(inset['padding' + side]) || 0);
+    const box = { x: left, y: top, w: innerWidth - left - right, h: innerHeight - top - bottom };
     const landscape = box.w > box.h;
     stage.classList.toggle('touching', touchShown);
     touch.hidden = !touchShown;
@@ -227,8 +230,6 @@
     }
   }
   record.layout = () => placed;
-  window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
 
   // The bar over the page shows while the pointer is near the page's foot,
   // for a while after a message, at the program's end, and on its button.
@@ -238,14 +239,6 @@
   function showBarIfWanted() {
     if (placed && placed.bar === 'overlay') bar.classList.toggle('shown', barWantedNow());
   }
-  setInterval(showBarIfWanted, 1000);
-  window.addEventListener('pointermove', (e) => {
-    if (e.pointerType !== 'mouse') return;
-    const near = e.clientY > stage.clientHeight - Math.max(60, bar.offsetHeight + 20);
-    if (near !== pointerNearBottom) { pointerNearBottom = near; showBarIfWanted(); }
-  });
-  $('more').addEventListener('click', () => { barAsked = !barAsked; showBarIfWanted(); });
-  $('padlegend').addEventListener('click', () => { padHelpAsked = !padHelpAsked; layout(); });
 
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
@@ -304,6 +297,7 @@
     if (audio && audio.state !== 'running' && !document.hidden) audio.resume().catch(() => {});
   }
   function play(samples, first) {
+    if (audio && !volume.read) keptVolume();
     const gain = volume.muted ? 0 : volume.level / 100;
     if (testing) record.samples.push({ first, data: Array.from(samples), gain });
     if (!audio || audio.state !== 'running' || gain === 0) return;
@@ -329,16 +323,18 @@
   // The player's own volume, kept in the browser: 0 to 200 % of the game's
   // level in steps of 10, and mute on and off.
   const VOLUME_KEY = 'peltravonix.volume';
-  const volume = (() => {
+  const volume = { level: 100, muted: false, read: false };
+  record.volume = volume;
+  // Read at the page's set-up, or at the first sound played if sooner.
+  function keptVolume() {
+    volume.read = true;
     try {
       const kept = JSON.parse(localStorage.getItem(VOLUME_KEY));
       if (kept && Number.isInteger(kept.level) && kept.level >= 0 && kept.level <= 200 && kept.level % 10 === 0) {
-        return { level: kept.level, muted: kept.muted === true };
+        Object.assign(volume, { level: kept.level, muted: kept.muted === true });
       }
     } catch (e) { /* none kept, or not readable: the game's level */ }
-    return { level: 100, muted: false };
-  })();
-  record.volume = volume;
+  }
   function showVolume() {
     $('volume').value = volume.level;
     $('level').value = volume.level + ' %';
@@ -348,14 +344,11 @@
   function setVolume(level, muted) {
     volume.level = Math.max(0, Math.min(200, Math.round(level / 10) * 10));
     volume.muted = muted;
-    try { localStorage.setItem(VOLUME_KEY, JSON.stringify(volume)); } catch (e) { /* kept for this visit only */ }
+    try {
+      localStorage.setItem(VOLUME_KEY, JSON.stringify({ level: volume.level, muted: volume.muted }));
+    } catch (e) { /* kept for this visit only */ }
     showVolume();
   }
-  showVolume();
-  $('volume').addEventListener('input', (e) => setVolume(Number(e.target.value), false));
-  // Moved with the pointer, the slider gives the keys back to the game.
-  $('volume').addEventListener('pointerup', (e) => e.target.blur());
-  $('mute').addEventListener('click', () => setVolume(volume.level, !volume.muted));
 
   // ---- Keys: the keyboard, the touch controls, gamepads ----
 
@@ -431,44 +424,6 @@
     held.delete(id);
   }
 
-  // The touch controls: each button its key, held as long as the finger stays.
-  for (const button of touch.querySelectorAll('button[data-key]')) {
-    const key = button.dataset.key;
-    button.addEventListener('pointerdown', (e) => {
-      e.preventDefault();
-      unlock();
-      if (!program || ended) return;
-      button.setPointerCapture(e.pointerId);
-      button.classList.add('held');
-      hold(button, () => sendKey(key, 0, false));
-    });
-    const up = () => { button.classList.remove('held'); letGo(button); };
-    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, up);
-  }
-  // A tap on the picture is the "any key" of the title, the end of an
-  // exchange and the score table: Enter, which no screen that waits for a
-  // particular key takes (the menu and the end screens read letters, the
-  // aiming reads the cursor keys and Space), so a tap elsewhere does nothing.
-  for (const picture of [canvas, view]) {
-    picture.addEventListener('pointerdown', (e) => {
-      if (e.pointerType === 'mouse' || !touchShown || !program || ended) return;
-      e.preventDefault();
-      sendKey('Enter', 0, false);
-    });
-  }
-  // A touch brings the controls back after a key or a pad hid them (that
-  // touch is only that); touches and pointers also let the page sound.
-  window.addEventListener('pointerdown', (e) => {
-    unlock();
-    if (e.pointerType === 'touch' && !touchShown) {
-      touchShown = true;
-      e.preventDefault();
-      e.stopPropagation();
-      layout();
-    }
-  }, true);
-  window.addEventListener('pointerup', unlock, true);
-  stage.addEventListener('contextmenu', (e) => { if (e.target.closest('#touch, canvas')) e.preventDefault(); });
 
   // Gamepads (the browsers' standard layout), polled at every frame while one
   // is connected. The standard buttons as the platform's pad inputs (SDL's
@@ -513,15 +468,6 @@
     if (pads.length) requestAnimationFrame(pollPads);
     else polling = false;
   }
-  // A pad connected: its keys are shown, over the picture where there is no
-  // room beside it, until the pad is first used.
-  window.addEventListener('gamepadconnected', () => {
-    touchShown = false;
-    padShown = true;
-    padHelpAsked = true;
-    layout();
-    if (!polling) { polling = true; requestAnimationFrame(pollPads); }
-  });
   // What each pad input does, from the pad's table in the program, in the
   // touch buttons' words.
   const PAD_NAMES = { 0: 'A (dolny)', 1: 'B (prawy)', 2: 'X (lewy)', 3: 'Y (górny)', 4: 'Back', 6: 'Start', 8: 'R3',
@@ -541,10 +487,22 @@
 
   // ---- The score file ----
 
-  // It lives in the browser's storage (IndexedDB), is read while the title
-  // is first shown, and is written back whenever the program has changed it.
+  // It lives in the browser's storage (IndexedDB), is read once the title
+  // shows, and is written back whenever the program has changed it.
   let keptFile = null, saving = Promise.resolve(), persisted = false;
   let storageRead = null;
+  function readScores() {
+    const FS = program.FS;
+    storageRead = new Promise((resolve) => FS.syncfs(true, (err) => {
+      if (err) say('Pamięć przeglądarki niedostępna; wyniki nie przetrwają zamknięcia karty.');
+      keptFile = fileStamp(FS);
+      record.marks.storageRead = performance.now();
+      const waiting = early;
+      early = null;
+      waiting.forEach((stroke) => pressed(stroke()));
+      resolve();
+    }));
+  }
   function fileStamp(FS) {
     try { const s = FS.stat(SCORE_FILE); return s.size + ':' + s.mtime.getTime(); } catch (e) { return 'none'; }
   }
@@ -586,9 +544,6 @@
   function startAgain() {
     saving.then(() => location.reload());
   }
-  $('again').addEventListener('click', startAgain);
-  for (const b of bar.querySelectorAll('button, .button')) b.addEventListener('mousedown', (e) => e.preventDefault());
-  $('fullscreen').addEventListener('click', toggleFullScreen);
 
   // ---- What the host asks of the page (host/web/web_host.cpp) ----
 
@@ -608,8 +563,8 @@
       drawPicture(x, y, w, h);
       if (record.firstPicture === null) {
         record.firstPicture = performance.now();
-        // The page's own later work, once the game is showing.
-        setTimeout(afterFirstPicture, 0);
+        // The page's own work, laid out before the browser shows the picture.
+        requestAnimationFrame(setUpPage);
       }
       record.presents++;
       // A typed copy, made in a moment: the first tone is sounding meanwhile.
@@ -645,6 +600,7 @@
       if (stamp !== keptFile) { keptFile = stamp; keep(program.FS); }
     },
     end(report, cells) {
+      setUpPage();
       record.report = report;
       record.cells = Array.from(cells);
       if (!screen) showTextScreen(cells);
@@ -658,56 +614,133 @@
     },
   };
 
-  // Download and upload of the score file, byte for byte.
-  $('download').addEventListener('click', async () => {
-    if (!program) return;
-    await storageRead;
-    let bytes;
-    try { bytes = program.FS.readFile(SCORE_FILE); } catch (e) { say('Nie ma jeszcze pliku wyniki.ini.'); return; }
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
-    const a = document.createElement('a');
-    a.href = url;
-    a.download = 'wyniki.ini';
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
-  });
-  $('upload').addEventListener('change', async (e) => {
-    const file = e.target.files[0];
-    e.target.value = '';
-    if (!file || !program) return;
-    await storageRead;
-    const MOST = 1 << 20;
-    if (file.size > MOST) { say('Plik ' + file.name + ' jest za duży (najwyżej 1 MB); wyniki bez zmian.'); return; }
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    let old = 0;
-    try { old = program.FS.stat(SCORE_FILE).size; } catch (err) { old = 0; }
-    if (old > 0 && !confirm('Zastąpić zapisane wyniki plikiem ' + file.name + '?')) return;
-    try {
-      program.FS.writeFile(SCORE_FILE, bytes);
-    } catch (err) {
-      say('Nie udało się wczytać pliku: ' + err);
-      return;
-    }
-    keptFile = fileStamp(program.FS);
-    await keep(program.FS);
-    say('Wczytano ' + file.name + ' (' + bytes.length + ' B).');
-  });
 
   window.addEventListener('error', (e) => say(String(e.message || e)));
   window.addEventListener('unhandledrejection', (e) => say(String(e.reason)));
 
-  // Once the first picture stands: the gamepad's keys, and the service worker
+  // The rest of the page, once the first picture stands (or the program has
+  // ended or failed without one): nothing of the page is read, styled or
+  // laid out before the picture is made, and the page lays itself out before
+  // the picture is shown. The score file read, its controls, the volume
+  // kept, the bar, the layout, the gamepad's keys, and the service worker
   // that keeps the page's folder for playing offline.
-  function afterFirstPicture() {
-    showPadKeys();
+  function setUpPage() {
+    if (setUp) return;
+    setUp = true;
+    window.addEventListener('resize', layout);
+    document.addEventListener('fullscreenchange', layout);
+    setInterval(showBarIfWanted, 1000);
+    window.addEventListener('pointermove', (e) => {
+      if (e.pointerType !== 'mouse') return;
+      const near = e.clientY > stage.clientHeight - Math.max(60, bar.offsetHeight + 20);
+      if (near !== pointerNearBottom) { pointerNearBottom = near; showBarIfWanted(); }
+    });
+    $('more').addEventListener('click', () => { barAsked = !barAsked; showBarIfWanted(); });
+    $('padlegend').addEventListener('click', () => { padHelpAsked = !padHelpAsked; layout(); });
+    $('volume').addEventListener('input', (e) => setVolume(Number(e.target.value), false));
+    // Moved with the pointer, the slider gives the keys back to the game.
+    $('volume').addEventListener('pointerup', (e) => e.target.blur());
+    $('mute').addEventListener('click', () => setVolume(volume.level, !volume.muted));
+    // The touch controls: each button its key, held as long as the finger stays.
+    for (const button of touch.querySelectorAll('button[data-key]')) {
+      const key = button.dataset.key;
+      button.addEventListener('pointerdown', (e) => {
+        e.preventDefault();
+        unlock();
+        if (!program || ended) return;
+        button.setPointerCapture(e.pointerId);
+        button.classList.add('held');
+        hold(button, () => sendKey(key, 0, false));
+      });
+      const up = () => { button.classList.remove('held'); letGo(button); };
+      for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, up);
+    }
+    // A tap on the picture is the "any key" of the title, the end of an
+    // exchange and the score table: Enter, which no screen that waits for a
+    // particular key takes (the menu and the end screens read letters, the
+    // aiming reads the cursor keys and Space), so a tap elsewhere does nothing.
+    for (const picture of [canvas, view]) {
+      picture.addEventListener('pointerdown', (e) => {
+        if (e.pointerType === 'mouse' || !touchShown || !program || ended) return;
+        e.preventDefault();
+        sendKey('Enter', 0, false);
+      });
+    }
+    // A touch brings the controls back after a key or a pad hid them (that
+    // touch is only that); touches and pointers also let the page sound.
+    window.addEventListener('pointerdown', (e) => {
+      unlock();
+      if (e.pointerType === 'touch' && !touchShown) {
+        touchShown = true;
+        e.preventDefault();
+        e.stopPropagation();
+        layout();
+      }
+    }, true);
+    window.addEventListener('pointerup', unlock, true);
+    stage.addEventListener('contextmenu', (e) => { if (e.target.closest('#touch, canvas')) e.preventDefault(); });
+    // A pad connected (or already there): its keys are shown, over the
+    // picture where there is no room beside it, until the pad is first used.
+    const padConnected = () => {
+      touchShown = false;
+      padShown = true;
+      padHelpAsked = true;
+      layout();
+      if (!polling) { polling = true; requestAnimationFrame(pollPads); }
+    };
+    window.addEventListener('gamepadconnected', padConnected);
+    if (Array.from(navigator.getGamepads ? navigator.getGamepads() : []).some((p) => p && p.connected)) padConnected();
+    $('again').addEventListener('click', startAgain);
+    for (const b of bar.querySelectorAll('button, .button')) b.addEventListener('mousedown', (e) => e.preventDefault());
+    $('fullscreen').addEventListener('click', toggleFullScreen);
+    // Download and upload of the score file, byte for byte.
+    $('download').addEventListener('click', async () => {
+      if (!program) return;
+      await storageRead;
+      let bytes;
+      try { bytes = program.FS.readFile(SCORE_FILE); } catch (e) { say('Nie ma jeszcze pliku wyniki.ini.'); return; }
+      const url = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
+      const a = document.createElement('a');
+      a.href = url;
+      a.download = 'wyniki.ini';
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
+    });
+    $('upload').addEventListener('change', async (e) => {
+      const file = e.target.files[0];
+      e.target.value = '';
+      if (!file || !program) return;
+      await storageRead;
+      const MOST = 1 << 20;
+      if (file.size > MOST) { say('Plik ' + file.name + ' jest za duży (najwyżej 1 MB); wyniki bez zmian.'); return; }
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      let old = 0;
+      try { old = program.FS.stat(SCORE_FILE).size; } catch (err) { old = 0; }
+      if (old > 0 && !confirm('Zastąpić zapisane wyniki plikiem ' + file.name + '?')) return;
+      try {
+        program.FS.writeFile(SCORE_FILE, bytes);
+      } catch (err) {
+        say('Nie udało się wczytać pliku: ' + err);
+        return;
+      }
+      keptFile = fileStamp(program.FS);
+      await keep(program.FS);
+      say('Wczytano ' + file.name + ' (' + bytes.length + ' B).');
+    });
+    if (program) readScores();
+    if (!volume.read) keptVolume();
+    showVolume();
+    bar.hidden = false;
+    layout();
+    if (program) showPadKeys();
+    record.ready = true;
+    record.marks.laidOut = performance.now();
     if ('serviceWorker' in navigator) {
       navigator.serviceWorker.register('sw.js').catch((e) => console.warn('No offline copy: ' + e));
     }
   }
-
-  layout();
 
   // The program of the edition, its storage mounted and read while it starts.
   boot.loaded.then(() => {
@@ -723,15 +756,6 @@
         FS.mkdir(DATA);
         FS.mount(FS.filesystems.IDBFS, {}, DATA);
         FS.chdir(DATA);
-        storageRead = new Promise((resolve) => FS.syncfs(true, (err) => {
-          if (err) say('Pamięć przeglądarki niedostępna; wyniki nie przetrwają zamknięcia karty.');
-          keptFile = fileStamp(FS);
-          record.marks.storageRead = performance.now();
-          const waiting = early;
-          early = null;
-          waiting.forEach((stroke) => pressed(stroke()));
-          resolve();
-        }));
       }],
       // The clock starts with the program; keys reach it from here on.
       onRuntimeInitialized: () => {

@@ -1,0 +1,96 @@
+// The game page's first picture against the smallest page that draws one
+// picture with the same emscripten (bench/web_minimal, built here), in
+// headless Chromium: each load cold (a fresh browser context: no cache, no
+// stored data, no service worker), the two pages taking turns.
+//   node bench/web_first_picture.mjs [BUILD] [LOADS]   (BUILD: build/, LOADS: 20 each)
+// Prints the medians of the time from the navigation's start to the first
+// picture (put on the canvas) and to the frame that shows it being ready
+// (its animation frame; the game's page lays itself out in it), their
+// ratios, and for the game page the medians of the moments on the way (its
+// files arrived, the program compiled, started). Both pages in a 1280x1024
+// window, where the game shows its picture twice its size, by the browser.
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch, until } from '../tests/web/browser.mjs';
+import { serve } from '../host/web/serve.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const build = resolve(process.argv[2] || 'build');
+const loads = Number(process.argv[3] || 20);
+const site = join(build, 'web');
+
+// The minimal page, built as the game's programs are: optimised, for the web.
+const minimal = mkdtempSync(join(tmpdir(), 'peltravonix-minimal-'));
+copyFileSync(join(here, 'web_minimal', 'index.html'), join(minimal, 'index.html'));
+execFileSync('em++', ['-O3', '-sENVIRONMENT=web', join(here, 'web_minimal', 'main.cpp'), '-o', join(minimal, 'minimal.js')],
+  { env: { ...process.env, NODE_PATH: process.env.NODE_PATH || '/usr/share/nodejs' }, stdio: 'inherit' });
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[s.length >> 1] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+const gameServer = await serve(site), minimalServer = await serve(minimal);
+const browser = await launch('/usr/bin/chromium');
+const pages = {
+  game: { url: `http://127.0.0.1:${gameServer.address().port}/`, ready: () => window.peltravonix?.marks.laidOut != null,
+    first: () => [window.peltravonix.firstPicture, window.peltravonix.marks.laidOut], times: [], frames: [], marks: {} },
+  minimal: { url: `http://127.0.0.1:${minimalServer.address().port}/`, ready: () => window.firstFrame != null,
+    first: () => [window.firstPicture, window.firstFrame], times: [], frames: [], marks: {} },
+};
+
+// One cold load: the first picture's time, and the moments on the way.
+async function load(which) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({ width: 1280, height: 1024 });
+    await page.goto(which.url);
+    await until(page, which.ready, 'the first picture');
+    const [picture, frame] = await page.evaluate(which.first);
+    which.times.push(picture);
+    which.frames.push(frame);
+    const marks = await page.evaluate(() => {
+      const out = {};
+      for (const r of performance.getEntriesByType('resource')) out[r.name.replace(/^.*\//, '') + ' arrived'] = r.responseEnd;
+      const nav = performance.getEntriesByType('navigation')[0];
+      out['index.html arrived'] = nav.responseEnd;
+      out['document parsed'] = nav.domInteractive;
+      for (const [name, t] of Object.entries(window.peltravonix?.marks || {})) out[name] = t;
+      return out;
+    });
+    for (const [name, t] of Object.entries(marks)) (which.marks[name] ||= []).push(t);
+  } finally {
+    await context.close();
+  }
+}
+
+try {
+  // One load of each first, not counted: the server's and the disk's caches warm.
+  await load({ ...pages.game, times: [], frames: [], marks: {} });
+  await load({ ...pages.minimal, times: [], frames: [], marks: {} });
+  for (let i = 0; i < loads; i++) {
+    const order = i % 2 ? ['minimal', 'game'] : ['game', 'minimal'];
+    for (const name of order) await load(pages[name]);
+  }
+  const game = median(pages.game.times), least = median(pages.minimal.times);
+  console.log(`first picture, cold, median of ${loads}: game ${game.toFixed(1)} ms, minimal page ${least.toFixed(1)} ms, ` +
+    `ratio ${(game / least).toFixed(2)}`);
+  const gameFrame = median(pages.game.frames), leastFrame = median(pages.minimal.frames);
+  console.log(`the frame that shows it ready (the game's page laid out), median: game ${gameFrame.toFixed(1)} ms, ` +
+    `minimal page ${leastFrame.toFixed(1)} ms, ratio ${(gameFrame / leastFrame).toFixed(2)}`);
+  console.log(`  game: min ${Math.min(...pages.game.times).toFixed(1)}, max ${Math.max(...pages.game.times).toFixed(1)}; ` +
+    `minimal: min ${Math.min(...pages.minimal.times).toFixed(1)}, max ${Math.max(...pages.minimal.times).toFixed(1)}`);
+  for (const [label, which] of Object.entries(pages)) {
+    const moments = Object.entries(which.marks).map(([name, ts]) => [name, median(ts)]).sort((a, b) => a[1] - b[1]);
+    console.log(`  ${label}, medians: ` + moments.map(([name, t]) => `${name} ${t.toFixed(1)}`).join(', '));
+  }
+} finally {
+  await browser.close();
+  gameServer.close();
+  minimalServer.close();
+  rmSync(minimal, { recursive: true, force: true });
+}
