@@ -113,6 +113,20 @@ try {
   const after = await held.evaluate(() => window.peltravonix.keys.length);
   check(repeated.length > 5 && repeated.every((k) => k === '0,77') && after === before + repeated.length,
     `"siła +1" held 1.5 s gives Right again and again (${repeated.length} times) and nothing once let go`);
+  // Held while the page is hidden (the player switched away), the button
+  // stops repeating; nothing comes meanwhile or on coming back.
+  await held.touchscreen.touchStart(rx, ry);
+  await sleep(700);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  const hiddenFrom = await held.evaluate(() => window.peltravonix.keys.length);
+  await sleep(2000);
+  await held.bringToFront();
+  await sleep(700);
+  const hiddenTo = await held.evaluate(() => window.peltravonix.keys.length);
+  await held.touchscreen.touchEnd();
+  await other.close();
+  check(hiddenTo === hiddenFrom, `a button held while the page is hidden repeats no more (${hiddenTo - hiddenFrom} keys)`);
   // A double tap on the picture zooms nothing.
   await held.touchscreen.tap(tx, ty);
   await held.touchscreen.tap(tx, ty);

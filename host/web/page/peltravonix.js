@@ -259,6 +259,9 @@
     if (document.hidden) {
       if (hiddenSince === null) hiddenSince = performance.now();
       if (audio) audio.suspend().catch(() => {});
+      // What is held goes on repeating no more: its release may never come.
+      for (const id of held.keys()) letGo(id);
+      for (const button of touch.querySelectorAll('.held')) button.classList.remove('held');
     } else if (hiddenSince !== null) {
       hiddenTotal += performance.now() - hiddenSince;
       hiddenSince = null;
