@@ -24,8 +24,20 @@ let failures = 0;
 export function check(ok, what) {
   if (!ok) { failures++; console.log(`FAIL ${what}`); } else console.log(`ok   ${what}`);
 }
-// The end of a test: the failures counted, the exit code.
-export function finish(error) {
+// Runs a test's body; then no error may have reached the browser's console,
+// the browser and the server are closed, and the test ends with its
+// failures counted (an exception thrown is one).
+export async function run(browser, server, errors, body) {
+  let error = null;
+  try {
+    await body();
+    check(errors.length === 0, `no error in the browser's console${errors.length ? ': ' + errors.join('; ') : ''}`);
+  } catch (e) {
+    error = e;
+  } finally {
+    await browser.close();
+    server.close();
+  }
   if (error) { failures++; console.log(`FAIL ${error.stack || error}`); }
   console.log(failures ? `${failures} failed` : 'all passed');
   process.exit(failures ? 1 : 0);

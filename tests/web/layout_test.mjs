@@ -9,7 +9,7 @@
 // picture.
 //   node layout_test.mjs --site DIR --chromium EXE
 import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, finish, options as parse, SEED, W, H } from './game.mjs';
+import { canvasPixels, check, options as parse, SEED, W, H, run } from './game.mjs';
 import { readPng } from './png.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
@@ -41,8 +41,7 @@ const inside = (r, box) => r.x >= box.x - 0.01 && r.y >= box.y - 0.01 && r.x + r
   r.y + r.h <= box.y + box.h + 0.01;
 const apart = (a, b) => a.x + a.w <= b.x + 0.01 || b.x + b.w <= a.x + 0.01 || a.y + a.h <= b.y + 0.01 || b.y + b.h <= a.y + 0.01;
 
-let error = null;
-try {
+await run(browser, server, errors, async () => {
   for (const [name, width, height, ratio, touch, insets, pw, ph, whole, barWhere] of cases) {
     const page = await browser.newPage();
     watchErrors(page, errors);
@@ -114,11 +113,4 @@ try {
       `the middle of each of the ${looked} game pixels nearer its colour than its neighbours'`) + ` (${wrong} differ)`);
     await page.close();
   }
-  check(errors.length === 0, `no error in the browser's console${errors.length ? ': ' + errors.join('; ') : ''}`);
-} catch (e) {
-  error = e;
-} finally {
-  await browser.close();
-  server.close();
-}
-finish(error);
+});

@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { appendFileSync, cpSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, finish, options as parse, replay, samePicture, SEED, type } from './game.mjs';
+import { canvasPixels, check, options as parse, replay, samePicture, SEED, type, run } from './game.mjs';
 import { readPng } from './png.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
@@ -54,8 +54,7 @@ const activeBuildIsNot = (build) => page.waitForFunction(async (old) => {
 }, { timeout: 20000, polling: 50 }, build);
 const css = () => page.evaluate(async () => (await (await fetch(`peltravonix.css?build=${window.peltravonix.build}`)).text()));
 
-let error = null;
-try {
+await run(browser, server, errors, async () => {
   const first = await load(false);
   await controlled();
   check(first.whole, `the page's files come from its build (${first.build})`);
@@ -128,11 +127,4 @@ try {
   check(third.build !== second.build && third.whole && (await css()).includes('the third build'),
     `the folder made whole, its build is taken (${third.build})`);
 
-  check(errors.length === 0, `no error in the browser's console${errors.length ? ': ' + errors.join('; ') : ''}`);
-} catch (e) {
-  error = e;
-} finally {
-  await browser.close();
-  server.close();
-}
-finish(error);
+});

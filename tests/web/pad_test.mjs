@@ -8,7 +8,7 @@
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, finish, options as parse, replay, samePicture, SEED, whenWaiting } from './game.mjs';
+import { canvasPixels, check, options as parse, replay, samePicture, SEED, whenWaiting, run } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'replay', 'chromium', 'work'], 'pad_test.mjs');
@@ -55,8 +55,7 @@ async function press(page, button) {
 }
 const push = (page, button, what) => whenWaiting(page, what, () => press(page, button));
 
-let error = null;
-try {
+await run(browser, server, errors, async () => {
   rmSync(work, { recursive: true, force: true });
   mkdirSync(work, { recursive: true });
 
@@ -121,11 +120,4 @@ try {
   check(true, 'after the end, A starts again');
   await page.close();
 
-  check(errors.length === 0, `no error in the browser's console${errors.length ? ': ' + errors.join('; ') : ''}`);
-} catch (e) {
-  error = e;
-} finally {
-  await browser.close();
-  server.close();
-}
-finish(error);
+});

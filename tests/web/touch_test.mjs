@@ -9,7 +9,7 @@
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, finish, options as parse, replay, samePicture, SEED, whenWaiting } from './game.mjs';
+import { canvasPixels, check, options as parse, replay, samePicture, SEED, whenWaiting, run } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'replay', 'chromium', 'work'], 'touch_test.mjs');
@@ -51,8 +51,7 @@ async function tap(page, where, what) {
   await whenWaiting(page, what, () => page.touchscreen.tap(x, y));
 }
 
-let error = null;
-try {
+await run(browser, server, errors, async () => {
   rmSync(work, { recursive: true, force: true });
   mkdirSync(work, { recursive: true });
 
@@ -147,11 +146,4 @@ try {
     `a key hides the controls (picture ${small.toFixed(1)} then ${hidden[1].toFixed(1)} high), the next touch brings them back and is no key`);
   await held.close();
 
-  check(errors.length === 0, `no error in the browser's console${errors.length ? ': ' + errors.join('; ') : ''}`);
-} catch (e) {
-  error = e;
-} finally {
-  await browser.close();
-  server.close();
-}
-finish(error);
+});

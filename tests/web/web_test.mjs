@@ -9,7 +9,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, finish, fromRgba, options as parse, replay as replayIn, samePicture, SEED, type, W } from './game.mjs';
+import { canvasPixels, check, fromRgba, options as parse, replay as replayIn, samePicture, SEED, type, W, run } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'replay', 'render', 'chromium', 'work'], 'web_test.mjs');
@@ -41,8 +41,7 @@ async function open(url = base) {
   return page;
 }
 
-let error = null;
-try {
+await run(browser, server, errors, async () => {
   rmSync(work, { recursive: true, force: true });
   mkdirSync(work, { recursive: true });
 
@@ -291,11 +290,4 @@ try {
     `without a canvas the page shows error 1 and ends as the replay tool without a display does (${JSON.stringify(line)}, ${code})`);
   await bare.close();
 
-  check(errors.length === 0, `no error in the browser's console${errors.length ? ': ' + errors.join('; ') : ''}`);
-} catch (e) {
-  error = e;
-} finally {
-  await browser.close();
-  server.close();
-}
-finish(error);
+});
