@@ -9,6 +9,8 @@
 // ratios, and for the game page the medians of the moments on the way (its
 // files arrived, the program compiled, started). Both pages in a 1280x1024
 // window, where the game shows its picture twice its size, by the browser.
+// Then the game's page kept by its service worker, reloaded online and with
+// no network in turns: the medians to its first picture.
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -88,6 +90,26 @@ try {
     const moments = Object.entries(which.marks).map(([name, ts]) => [name, median(ts)]).sort((a, b) => a[1] - b[1]);
     console.log(`  ${label}, medians: ` + moments.map(([name, t]) => `${name} ${t.toFixed(1)}`).join(', '));
   }
+
+  // With the page kept by its service worker: loads online and with no
+  // network, in turns, after one visit that installed the worker.
+  const kept = await browser.createBrowserContext();
+  const page = await kept.newPage();
+  await page.setViewport({ width: 1280, height: 1024 });
+  await page.goto(pages.game.url);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+  const byNetwork = { online: [], offline: [] };
+  for (let i = 0; i < loads; i++) {
+    for (const mode of i % 2 ? ['offline', 'online'] : ['online', 'offline']) {
+      await page.setOfflineMode(mode === 'offline');
+      await page.reload();
+      await until(page, () => window.peltravonix?.firstPicture != null, 'the first picture');
+      byNetwork[mode].push(await page.evaluate(() => window.peltravonix.firstPicture));
+    }
+  }
+  await kept.close();
+  console.log(`first picture from the service worker's copy, median of ${loads}: online ${median(byNetwork.online).toFixed(1)} ms, ` +
+    `offline ${median(byNetwork.offline).toFixed(1)} ms`);
 } finally {
   await browser.close();
   gameServer.close();

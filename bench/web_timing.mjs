@@ -6,7 +6,7 @@
 // a shell flight, in 1.01 the frames shown per retrace wait over a flight and
 // the spread of their intervals, and the tones' lengths in the page's sound
 // against whole milliseconds, the title tune's first note on each of the
-// five loads among them.
+// five loads among them; and a tap's way into the game in touch emulation.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -126,6 +126,45 @@ try {
     console.log(`${edition} tones: ${exact} of ${tones} a whole number of ms to the sample; largest deviation ${worst} samples`);
     await page.close();
   }
+
+  // A tap in Chromium's touch emulation (a phone, 390x844 at 3): from the
+  // touch event's time to its key in the program's buffer, and to the next
+  // picture drawn (the aim's power shown one more).
+  const phone = await browser.newPage();
+  await phone.evaluateOnNewDocument(() => {
+    window.touches = [];
+    window.pictures = [];
+    window.addEventListener('pointerdown', (e) => window.touches.push(e.timeStamp), true);
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      window.pictures.push(performance.now());
+      return put.apply(this, args);
+    };
+  });
+  await phone.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await phone.goto(base('1.01'));
+  await until(phone, () => window.peltravonix.ready, 'the page');
+  const centre = (selector) => phone.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });
+  const tapWaiting = async (selector) => {
+    await until(phone, () => window.peltravonix.waitingForKey, `waiting before ${selector}`);
+    await phone.touchscreen.tap(...await centre(selector));
+  };
+  await phone.touchscreen.tap(...await centre('#screen:not([hidden]), #view:not([hidden])'));
+  for (const key of ['s', 'a']) await tapWaiting(`#touch button[data-key="${key}"]`);
+  const toKey = [], toPicture = [];
+  for (let i = 0; i < 20; i++) {
+    await tapWaiting('#touch button[data-key="ArrowRight"]');
+    await sleep(150);
+    const [touched, key, picture] = await phone.evaluate(() => {
+      const t = window.touches.at(-1);
+      return [t, window.peltravonix.keys.at(-1)[2], window.pictures.find((p) => p > t)];
+    });
+    toKey.push(key - touched);
+    toPicture.push(picture - touched);
+  }
+  console.log(`tap to key in the buffer, ms: ${stats(toKey)}`);
+  console.log(`tap to the next picture, ms: ${stats(toPicture)}`);
+  await phone.close();
 } finally {
   await browser.close();
   server.close();
