@@ -80,6 +80,16 @@ await run(browser, server, errors, async () => {
         `${name}: ${placed.touchButtons.length} touch buttons, none under 44x44 (${small}), over the picture (${over}) or under a safe area (${outside})`);
       const barSmall = placed.controls.filter((b) => b.h < 44).length;
       check(barSmall === 0, `${name}: every button shown a thumb's size (${barSmall} under 44 high)`);
+      if (barWhere === 'overlay') {
+        // The bar out of sight comes at a tap on its button, and goes at the next.
+        const opacity = () => page.$eval('#bar', (b) => getComputedStyle(b).opacity);
+        await page.touchscreen.tap(...await page.$eval('#more', (b) => { const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; }));
+        await sleep(400);
+        const shownThen = await opacity();
+        await page.touchscreen.tap(...await page.$eval('#more', (b) => { const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; }));
+        await sleep(400);
+        check(shownThen === '1' && await opacity() === '0', `${name}: the button ☰ shows the bar and hides it again`);
+      }
     }
 
     // The screenshot's device pixels against the canvas.

@@ -99,7 +99,6 @@
   // The bar's size when laid out `side` (a column) or not, `width` wide.
   function measureBar(side, width) {
     bar.classList.toggle('side', side);
-    bar.classList.remove('overlay');
     put(bar, 0, 0, width, null);
     return bar.offsetHeight;
   }
@@ -181,9 +180,10 @@
     } else if (barMode === 'side') {
       put(bar, area.x + area.w - side, area.y, side, null);
     } else {
-      put(bar, box.x, box.y + box.h - measureBar(false, box.w), box.w, null);
-      bar.classList.add('overlay');
+      // Over the foot of the picture's area: the touch controls stay clear.
+      put(bar, area.x, area.y + area.h - measureBar(false, area.w), area.w, null);
     }
+    bar.classList.toggle('overlay', barMode === 'overlay');
     bar.classList.toggle('shown', barMode !== 'overlay' || barWantedNow());
     $('more').hidden = !(touchShown && barMode === 'overlay');
     put(canvas, px, py, pw, ph);
