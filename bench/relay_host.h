@@ -25,6 +25,7 @@ class RelayHost : public host::Host {
   void WaitVerticalBlank() override { inner_.WaitVerticalBlank(); }
   void PollKeys() override { inner_.PollKeys(); }
   void WaitForKeys() override { inner_.WaitForKeys(); }
+  void StallUntilMs(double ms, const std::string& waiting_for) override { inner_.StallUntilMs(ms, waiting_for); }
   void Speaker(double at_ms, double hz) override { inner_.Speaker(at_ms, hz); }
   bool Tracing() const override { return inner_.Tracing(); }
   void Trace(const pc::TraceRecord& call) override { inner_.Trace(call); }

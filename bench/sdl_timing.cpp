@@ -403,7 +403,7 @@ void InProcess(const std::string& dir) {
           }
           pc::WaitVerticalBlank();
           const double now = host.NowMs();
-          after.push_back(std::fmod(now, 1000 / 59.94));
+          after.push_back(std::fmod(now, host::kFramePeriodMs));
         }
         const double cpu = (CpuMs() - c0) / frames, wall = (host::sdl::ClockMs() - w0) / frames;
         const Stats a = Summary(after);
@@ -423,7 +423,7 @@ void InProcess(const std::string& dir) {
     for (size_t i = 1; i < returns.size(); ++i) intervals.push_back(returns[i] - returns[i - 1]);
     const Stats r = Summary(intervals);
     std::printf("Retrace wait, %zu intervals (ms): mean %.4f  spread (sd) %.4f  min %.3f  max %.3f (a frame: %.4f)\n",
-                intervals.size(), r.mean, r.spread, r.min, r.max, 1000 / 59.94);
+                intervals.size(), r.mean, r.spread, r.min, r.max, host::kFramePeriodMs);
     std::printf("  its own picture on the screen when the wait returned: %d of %d waits; 4 ms later: %d\n", shown,
                 waits, shown_soon);
 

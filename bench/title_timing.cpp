@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr double kFrameMs = 1000 / 59.94;
-
 class Recorder : public bench::RelayHost {
  public:
   Recorder(host::Host& inner, size_t passes) : RelayHost(inner), passes_(passes) {}
@@ -108,16 +106,17 @@ int main(int argc, char** argv) {
     const double blast = recorder.BlastLengths()[i] + 100;
     // 1.01: a frame a step, and the step after the blast waits for the first
     // vertical blank after the blast's end instead of one frame.
-    const double waits_only = kEdition101 ? (638 + std::ceil(blast / kFrameMs)) * kFrameMs : 639 * 10 + blast;
+    const double waits_only =
+        kEdition101 ? (638 + std::ceil(blast / host::kFramePeriodMs)) * host::kFramePeriodMs : 639 * 10 + blast;
     // With each step's own work, as the PC did it: edition 1.0 pauses after
     // the work, and in 1.01 a step whose work outlasts a frame takes more.
     double work = 0, extra_frames = 0;
     for (const auto& [entered, before] : recorder.Work()) {
       if (entered <= blasts[i] || entered > blasts[i + 1]) continue;
       work += before;
-      extra_frames += std::floor(before / kFrameMs);
+      extra_frames += std::floor(before / host::kFramePeriodMs);
     }
-    const double nominal = kEdition101 ? waits_only + extra_frames * kFrameMs : waits_only + work;
+    const double nominal = kEdition101 ? waits_only + extra_frames * host::kFramePeriodMs : waits_only + work;
     std::printf(
         "pass %zu: %.2f ms; nominal with each step's work %.2f ms (the steps' work %.2f ms), difference"
         " %+.2f ms (%+.3f %%, %+.3f ms a step); the waits alone %.2f ms, difference %+.2f ms\n",
@@ -130,7 +129,7 @@ int main(int argc, char** argv) {
       for (size_t f = 1; f < frames.size(); ++f) {
         if (frames[f - 1] < blasts[i] || frames[f] > blasts[i + 1]) continue;
         ++waits;
-        const int gap = static_cast<int>(std::lround((frames[f] - frames[f - 1]) / kFrameMs));
+        const int gap = static_cast<int>(std::lround((frames[f] - frames[f - 1]) / host::kFramePeriodMs));
         if (gap > 1) missed += gap - 1;
       }
       std::printf("  %d retrace waits, %d frames missed\n", waits, missed);

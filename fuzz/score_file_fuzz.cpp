@@ -82,6 +82,7 @@ class NullHost : public host::Host {
   void WaitVerticalBlank() override {}
   void PollKeys() override { pc::PressKey({'a', 30}); }
   void WaitForKeys() override { pc::PressKey({'a', 30}); }
+  void StallUntilMs(double, const std::string&) override {}
   void Speaker(double, double) override {}
   void End(const host::TextScreen&, const std::string&) override {}
 };

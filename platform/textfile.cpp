@@ -4,7 +4,6 @@
 #include "platform/textfile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 #include <filesystem>
 
 #include "platform/cp852.h"
+#include "platform/file_lock.h"
+#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace pc {
@@ -54,6 +55,8 @@ constexpr char kLf = 10;
 constexpr size_t kLineLimit = 255;
 // The appending rule looks for a Ctrl-Z in this many bytes at the file's end.
 constexpr off_t kCutWindow = 128;
+// How often a lock that another program holds is tried again.
+constexpr double kLockRetryMs = 10;
 
 // Error numbers of the run time.
 constexpr int kFileNotFound = 2;
@@ -161,13 +164,21 @@ int WriteAt(int fd, off_t offset, const char* p, size_t n) {
 // The whole append - the tail's search, the cut and the write - holds the
 // file's exclusive lock, which its closing gives back: a second game that
 // ends at the same moment waits its turn instead of writing over this line.
+// The lock is tried again every kLockRetryMs while another program holds it,
+// the host keeping the display live meanwhile; a request to leave made then
+// ends the run there, with nothing written.
 int WriteOut(TextFileData& d) {
   if (d.output.empty()) return 0;
-  int locked;
-  do {
-    locked = ::flock(d.fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) return ErrorNumber(errno);
+  for (;;) {
+    const detail::FileLock lock = detail::TryLockFile(d.fd);
+    if (lock == detail::FileLock::Taken) break;
+    if (lock == detail::FileLock::Failed) return ErrorNumber(errno);
+    std::error_code error;
+    const std::string path = std::filesystem::absolute(Path(d), error).string();
+    host::Host& host = detail::CurrentHost();
+    host.StallUntilMs(host.NowMs() + kLockRetryMs,
+                      "waiting for " + path + ", which another program has locked (nothing was written to it)");
+  }
   struct stat st;
   if (::fstat(d.fd, &st) != 0) return ErrorNumber(errno);
   off_t size = st.st_size;

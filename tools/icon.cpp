@@ -48,6 +48,7 @@ class DrawingHost : public host::Host {
   void WaitVerticalBlank() override {}
   void PollKeys() override {}
   void WaitForKeys() override {}
+  void StallUntilMs(double, const std::string&) override {}
   void Speaker(double, double) override {}
   void End(const host::TextScreen&, const std::string&) override {}
 };

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "host/headless/video.h"
 #include "host/text_output.h"
@@ -22,9 +24,6 @@
 namespace host {
 
 namespace {
-
-// The display's refresh: 59.94 vertical blanks a second of machine time.
-constexpr double kFramePeriodMs = 1000.0 / 59.94;
 
 // The file a path names in the end: a symbolic link is followed to its
 // target, whether that exists or not (a link to a file still to be made).
@@ -285,6 +284,12 @@ void HeadlessHost::WaitVerticalBlank() {
 void HeadlessHost::PollKeys() { s_->FeedKeys(false); }
 
 void HeadlessHost::WaitForKeys() { s_->FeedKeys(true); }
+
+// What the program waits for is outside it (another process holds the score
+// file's lock): real time passes, the machine's clock stands.
+void HeadlessHost::StallUntilMs(double ms, const std::string& /*waiting_for*/) {
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms - s_->clock));
+}
 
 void HeadlessHost::Speaker(double t, double hz) { s_->speaker.push_back({t, hz}); }
 

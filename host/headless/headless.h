@@ -85,6 +85,7 @@ class HeadlessHost : public Host {
   void WaitVerticalBlank() override;
   void PollKeys() override;
   void WaitForKeys() override;
+  void StallUntilMs(double ms, const std::string& waiting_for) override;
   void Speaker(double t, double hz) override;
   bool Tracing() const override;
   void Trace(const pc::TraceRecord& call) override;

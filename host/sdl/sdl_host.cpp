@@ -141,8 +141,7 @@ void SdlHost::WaitVerticalBlank() {
   if (s_->window) {
     s_->window->WaitVerticalBlank();
   } else {
-    const double period = 1000 / 59.94;
-    sdl::SleepUntilMs((std::floor(NowMs() / period) + 1) * period);
+    sdl::SleepUntilMs((std::floor(NowMs() / kFramePeriodMs) + 1) * kFramePeriodMs);
   }
   s_->inbox.Deliver();
 }
@@ -152,6 +151,10 @@ void SdlHost::PollKeys() { s_->inbox.Deliver(); }
 void SdlHost::WaitForKeys() {
   while (!s_->inbox.Deliver()) s_->inbox.Wait();
 }
+
+// Keys stay in the inbox for the next wait; a request to leave that is not
+// taken ends the process (the inbox's watchdog).
+void SdlHost::StallUntilMs(double t, const std::string& /*waiting_for*/) { sdl::SleepUntilMs(t); }
 
 void SdlHost::Speaker(double t, double hz) {
   // Without a window this thread opens the sound device itself.

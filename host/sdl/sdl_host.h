@@ -31,6 +31,7 @@ class SdlHost : public Host {
   void WaitVerticalBlank() override;
   void PollKeys() override;
   void WaitForKeys() override;
+  void StallUntilMs(double t, const std::string& waiting_for) override;
   void Speaker(double t, double hz) override;
   void End(const TextScreen& screen, const std::string& stdout_line) override;
 

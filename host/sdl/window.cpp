@@ -32,7 +32,7 @@ constexpr double kVsyncLeadMs = 2;
 // reported rate.
 constexpr size_t kVsyncSamples = 30;
 
-double RefreshPeriod(int refresh_rate) { return 1000.0 / (refresh_rate > 0 ? refresh_rate : 59.94); }
+double RefreshPeriod(int refresh_rate) { return refresh_rate > 0 ? 1000.0 / refresh_rate : kFramePeriodMs; }
 
 // Xlib's default answer to an error from the X server ends the process. An
 // error about a request the server no longer needs (a window already gone)

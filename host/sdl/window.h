@@ -10,7 +10,7 @@
 // synchronises with its vertical blank, a refresh is a real vertical blank
 // (a present returns right after it). Elsewhere (a virtual X server, drivers
 // without synchronisation, or a synchronisation that turns out not to keep
-// the reported rate) a steady timer at the reported rate, or 59.94 Hz when
+// the reported rate) a steady timer at the reported rate, or the VGA's when
 // none is reported, stands in, and the picture shown at each tick is the one
 // that stood published at that tick.
 #pragma once
@@ -126,7 +126,7 @@ class Window {
   Frame current_;
   Frame latched_;  // what stood published at the last tick, when replaced before it was shown
   int64_t shown_tick_ = -1;
-  double period_ = 1000 / 59.94;
+  double period_ = kFramePeriodMs;
   double anchor_time_ = 0;
   int64_t anchor_tick_ = 0;
   bool vsync_ = false;

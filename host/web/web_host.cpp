@@ -117,6 +117,12 @@ void WebHost::WaitForKeys() {
   web_wait_keys();
 }
 
+// The page goes on meanwhile; the program looks again at `ms`.
+void WebHost::StallUntilMs(double ms, const std::string& /*waiting_for*/) {
+  RenderSound(ms);
+  web_sleep_until(ms);
+}
+
 void WebHost::Speaker(double at_ms, double hz) {
   web_speaker(at_ms, hz);
   RenderSound(at_ms);

@@ -32,6 +32,7 @@ class WebHost : public Host {
   void WaitVerticalBlank() override;
   void PollKeys() override;
   void WaitForKeys() override;
+  void StallUntilMs(double ms, const std::string& waiting_for) override;
   void Speaker(double at_ms, double hz) override;
   void End(const TextScreen& screen, const std::string& stdout_line) override;
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,16 +52,19 @@ class Host : public host::Host {
     text = screen;
   }
   void SleepUntilMs(double t) override { now = t; }
-  void WaitVerticalBlank() override {
-    const double frame = 1000 / 59.94;
-    now = (std::floor(now / frame) + 1) * frame;
-  }
+  void WaitVerticalBlank() override { now = (std::floor(now / host::kFramePeriodMs) + 1) * host::kFramePeriodMs; }
   void PollKeys() override {}
   void WaitForKeys() override {
     ++waits_for_keys;
     if (keys.empty()) throw pc::Halted{125};
     pc::PressKey(keys.front());
     keys.pop_front();
+  }
+  // What a stall does (nothing by default): e.g. give a lock back, or end
+  // the run as a request to leave would.
+  std::function<void(double ms, const std::string& waiting_for)> stall;
+  void StallUntilMs(double ms, const std::string& waiting_for) override {
+    if (stall) stall(ms, waiting_for);
   }
   void Speaker(double t, double hz) override { speaker.emplace_back(t, hz); }
   bool Tracing() const override { return tracing; }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kFrameMs = 1000.0 / 59.94;
+constexpr double kFrameMs = host::kFramePeriodMs;
 
 // A tiny program for the host to run: power on, `g_body`, power off, with the
 // exit code of a halt as the program's entry gives it.
@@ -87,6 +88,18 @@ TEST(HeadlessClock, VerticalBlankIsTheNextOneStrictlyAfterNow) {
       ASSERT_NEAR(NowMs(), frame * kFrameMs, 1e-9);
       ASSERT_GT(NowMs(), before);
     }
+  });
+}
+
+// A stall waits for something outside the program (another process's lock):
+// real time passes, the machine's clock stands.
+TEST(HeadlessClock, StallSleepsInRealTimeWithTheClockStanding) {
+  RunBody([] {
+    pc::Delay(20);
+    const auto start = std::chrono::steady_clock::now();
+    g_host->StallUntilMs(70, "waiting for a lock");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_EQ(NowMs(), 20);
   });
 }
 

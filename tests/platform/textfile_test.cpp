@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -171,6 +172,39 @@ TEST_F(TextFiles, AppendingRule) {
     WriteBytes(path_, c.before);
     AppendScore(path_);
     EXPECT_EQ(ReadBytes(path_), c.after) << c.what;
+  }
+}
+
+// Another program holds the file's lock: the append stalls in the host,
+// naming the file, and tries again every 10 ms until the lock is given back;
+// a run ended from the stall (a request to leave) writes nothing.
+TEST_F(TextFiles, LockHeldByAnotherProgramStallsTheAppend) {
+  struct Case {
+    const char* what;
+    int stalls_before_release;  // -1: the run is ended at the third stall
+    std::string after;
+  };
+  for (const Case& c : {Case{"released", 3, "5\r\n12\r\n"}, Case{"ended", -1, "5\r\n"}}) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path_, "5\r\n");
+    const int other = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::vector<double> stalls;
+    host_.stall = [&](double ms, const std::string& waiting_for) {
+      EXPECT_EQ(waiting_for,
+                "waiting for " + path_.string() + ", which another program has locked (nothing was written to it)");
+      stalls.push_back(ms - host_.now);
+      if (static_cast<int>(stalls.size()) == c.stalls_before_release) ::close(other);
+      if (c.stalls_before_release < 0 && stalls.size() == 3) throw Halted{143};
+    };
+    if (c.stalls_before_release < 0) {
+      EXPECT_THROW(AppendScore(path_), Halted);
+      ::close(other);
+    } else {
+      AppendScore(path_);
+    }
+    EXPECT_EQ(stalls, (std::vector<double>{10, 10, 10}));
+    EXPECT_EQ(ReadBytes(path_), c.after);
   }
 }
 

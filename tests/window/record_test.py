@@ -84,7 +84,6 @@ def scenario_data_home(session):
 
 RED = bytes.fromhex("AA0000")  # palette colour 4: the computer's labels over the status row
 FUTEX = "202"  # the system call of a thread that waits on a condition (x86-64)
-FLOCK = "73"  # the system call of a thread that waits for a file's lock (x86-64)
 SCORES = "12\r\n3\r\n"
 
 
@@ -96,6 +95,22 @@ def main_thread_call(pid):
             return f.read().split()[0]
     except (OSError, IndexError):
         return None
+
+
+def open_for_writing(pid, path):
+    """Whether the process has the file at `path` open for reading and
+    writing, as the score file is while a score is appended to it."""
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            if os.readlink(f"/proc/{pid}/fd/{fd}") == path:
+                with open(f"/proc/{pid}/fdinfo/{fd}") as f:
+                    fields = dict(line.split(":", 1) for line in f if ":" in line)
+                flags = int(fields["flags"], 8)
+                if flags & os.O_ACCMODE == os.O_RDWR:
+                    return True
+    except OSError:
+        pass
+    return False
 
 
 class Player:
@@ -406,7 +421,7 @@ def scenario_stuck(session):
         for way, code, why in [("close", 1, "the window was closed"), ("SIGTERM", 143, "SIGTERM came")]:
             player = storing(session, refs)
             w.wait_for("the game waiting for the score file's lock",
-                       lambda: main_thread_call(session.game.pid) == FLOCK)
+                       lambda: open_for_writing(session.game.pid, path))
             asked = time.monotonic()
             if way == "close":
                 session.close_window(player.wid)
