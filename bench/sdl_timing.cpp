@@ -15,13 +15,16 @@
 // over time tells when each sample was played; the first tones after a
 // silence also on their own, and every tone also less what a device slower
 // than the clock falls behind inside unbroken sound) for the computer's aim
-// display, the title tune, single beeps after silences and the exit tune.
-// Then the game itself (the path given), driven by xdotool: time from start
-// to the first picture on the screen, processor use at the title, waiting
-// for a key at the menu and while playing, resident memory, and the way out
-// by a termination signal.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// display, the title tune, single beeps after silences and the exit tune;
+// and how long a key typed at the X server (its test extension) takes to
+// reach the program, while it waits for a key, sleeps in delays or waits for
+// retraces (the time the run's recording gives the key, against the time it
+// was sent). Then the game itself (the path given), driven by xdotool: time
+// from start to the first picture on the screen, processor use at the title,
+// waiting for a key at the menu and while playing, resident memory, its
+// threads while it sounds and while it is silent, and the way out by a
+// termination signal.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -37,6 +40,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,8 +55,14 @@
 #include "host/sdl/sdl_host.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/recording.h"
 #include "platform/synth.h"
+
+// After the game's headers: the X headers' macros would clash with their names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -94,6 +105,40 @@ unsigned long MiddlePixel(Display* display, int x, int y) {
   if (children != nullptr) XFree(children);
   return found;
 }
+
+// Keys typed through the X server's test extension, as a keyboard types them,
+// from a thread of the benchmark's own with its own connection.
+class Typist {
+ public:
+  Typist() {
+    void* xtst = dlopen("libXtst.so.6", RTLD_LAZY);
+    fake_ = xtst == nullptr ? nullptr : reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+    display_ = XOpenDisplay(nullptr);
+  }
+  ~Typist() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool Ready() const { return fake_ != nullptr && display_ != nullptr; }
+  // Gives `window` the keyboard.
+  void Focus(::Window window) {
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+  // Presses and releases the key of `keysym`; the clock's time as it went.
+  double Type(KeySym keysym) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    const double sent = host::sdl::ClockMs();
+    fake_(display_, code, True, 0);
+    fake_(display_, code, False, 0);
+    XFlush(display_);
+    return sent;
+  }
+
+ private:
+  using FakeKey = int (*)(Display*, unsigned, int, unsigned long);
+  FakeKey fake_ = nullptr;
+  Display* display_ = nullptr;
+};
 
 // A change that cannot be heard on its own (see FindChanges); -1: not found.
 constexpr int64_t kUnheard = -2;
@@ -306,6 +351,40 @@ void ReportTones(const char* name, const std::vector<int64_t>& at, const FileWat
       "", first_late.size(), f.median, f.max, o.median, o.max);
 }
 
+// The times (clock ms) at which the recording says keys reached the program.
+struct KeyLog {
+  double power_on = 0;
+  std::vector<double> handed;
+  void Line(const std::string& line) {
+    std::istringstream words(line);
+    std::string kind, look, look_kind;
+    double t = 0;
+    if (words >> kind >> look >> look_kind >> t && (kind == "key" || kind == "drop")) handed.push_back(power_on + t);
+  }
+};
+
+// How long keys typed at random moments take to reach the program while it
+// does `wait` (which returns once the key has arrived, and takes it).
+void KeyLatency(const char* name, Typist& typist, KeyLog& log, const std::function<void()>& wait) {
+  std::mt19937 random(7);
+  std::vector<double> late;
+  for (int i = 0; i < 40; ++i) {
+    const size_t before = log.handed.size();
+    const auto after_ms = std::uniform_int_distribution<int>(30, 130)(random);
+    double sent = 0;
+    std::thread typing([&] {
+      usleep(static_cast<useconds_t>(after_ms) * 1000);
+      sent = typist.Type(XK_a);
+    });
+    wait();
+    typing.join();
+    if (log.handed.size() > before) late.push_back(log.handed[before] - sent);
+    while (pc::KeyPressed()) pc::ReadKey();
+  }
+  const Stats l = Summary(late.empty() ? std::vector<double>{0} : late);
+  std::printf("  %-30s %2zu keys: median %.2f  max %.2f  min %.2f\n", name, late.size(), l.median, l.max, l.min);
+}
+
 void InProcess(const std::string& dir) {
   const std::string audio = dir + "/speaker.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -320,6 +399,9 @@ void InProcess(const std::string& dir) {
   {
     host::SdlHost sdl("PELTRAVONIX timing");
     Recorder host(sdl);
+    KeyLog keys;
+    pc::RecordRun(kEditionName, [&keys](const std::string& line) { keys.Line(line); });
+    keys.power_on = host.NowMs();
     pc::Boot(host);
     int16_t driver = 0, mode = 0;
     pc::InitGraph(driver, mode, "");
@@ -348,6 +430,22 @@ void InProcess(const std::string& dir) {
       const Stats s = Summary(over), b = Summary(bare);
       std::printf("  Delay(%2d) x%4d: median %.3f  max %.3f  min %.3f   bare: median %.3f  max %.3f  min %.3f\n", ms, n,
                   s.median, s.max, s.min, b.median, b.max, b.min);
+    }
+    {
+      // As the computer's aim display: a beep's worth of change drawn
+      // before each delay of 2 ms, so that pictures wait to be shown.
+      std::vector<double> over;
+      pc::WaitVerticalBlank();
+      const double t0 = host.NowMs();
+      for (int i = 1; i <= 1000; ++i) {
+        pc::SetColor(static_cast<uint16_t>(1 + i % 14));
+        pc::Line(300, 100, 340, static_cast<int16_t>(100 + i % 40));
+        pc::Delay(2);
+        over.push_back(host.NowMs() - (t0 + i * 2));
+      }
+      const Stats s = Summary(over);
+      std::printf("  Delay( 2) x1000, a line drawn before each: median %.3f  max %.3f  min %.3f\n", s.median, s.max,
+                  s.min);
     }
 
     // Retrace waits: each must return with its own picture on the screen.
@@ -426,6 +524,25 @@ void InProcess(const std::string& dir) {
                 intervals.size(), r.mean, r.spread, r.min, r.max, host::kFramePeriodMs);
     std::printf("  its own picture on the screen when the wait returned: %d of %d waits; 4 ms later: %d\n", shown,
                 waits, shown_soon);
+
+    // Keys, with the window focused.
+    std::printf("A key typed at the X server until the program has it (ms):\n");
+    Typist typist;
+    if (window != 0 && typist.Ready()) {
+      typist.Focus(window);
+      pc::Delay(200);
+      KeyLatency("waiting for a key (ReadKey)", typist, keys, [] { pc::ReadKey(); });
+      KeyLatency("in delays of 100 ms", typist, keys, [&keys] {
+        const size_t had = keys.handed.size();
+        while (keys.handed.size() == had) pc::Delay(100);
+      });
+      KeyLatency("in retrace waits", typist, keys, [&keys] {
+        const size_t had = keys.handed.size();
+        while (keys.handed.size() == had) pc::WaitVerticalBlank();
+      });
+    } else {
+      std::printf("  no X test extension (libXtst.so.6) or no window\n");
+    }
 
     // Processor use over flight steps alone: a shell put, a flight step's
     // pause, the shell taken away, against the same pauses with no shell.
@@ -569,6 +686,26 @@ pid_t StartGame(const std::string& game, const std::string& dir, Display* displa
   return pid;
 }
 
+// The process's threads by name, e.g. "3: peltravonix-1.0 x2, SDLAudioP2".
+std::string Threads(pid_t pid) {
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream in(task.path() / "comm");
+    std::string name;
+    std::getline(in, name);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::string list = std::to_string(names.size()) + ":";
+  for (size_t i = 0; i < names.size();) {
+    size_t j = i;
+    while (j < names.size() && names[j] == names[i]) ++j;
+    list += (i == 0 ? " " : ", ") + names[i] + (j - i > 1 ? " x" + std::to_string(j - i) : "");
+    i = j;
+  }
+  return list;
+}
+
 int Terminate(pid_t pid) {
   kill(pid, SIGTERM);
   int status = 0;
@@ -599,13 +736,16 @@ void WholeGame(const std::string& game, const std::string& dir) {
 
   double first = 0;
   const pid_t pid = StartGame(game, dir, display, &first);
-  usleep(3'000'000);  // the title tune, into the animation
+  usleep(300'000);
+  std::printf("  threads during the title tune: %s\n", Threads(pid).c_str());
+  usleep(2'700'000);  // the title tune, into the animation
   std::printf("  title animation, 5 s: %.2f %% of a core\n", CpuPercent(pid, 5, 0, nullptr));
   Xdotool("search --name PELTRAVONIX windowfocus");
   Xdotool("key x");  // ends the title; the menu ignores it and waits
   usleep(1'000'000);
   std::printf("  menu, waiting for a key, 10 s: %.2f %% of a core\n", CpuPercent(pid, 10, 0, nullptr));
   std::printf("  resident at the menu:%s\n", ProcStatus(pid, "VmRSS").c_str());
+  std::printf("  threads at the menu, silent for 10 s: %s\n", Threads(pid).c_str());
   Xdotool("key s");
   usleep(300'000);
   Xdotool("key a");
