@@ -1,7 +1,7 @@
 // Where the picture goes in the window, and the size of a new window.
 #include <gtest/gtest.h>
 
-#include "host/sdl/window.h"
+#include "host/sdl/geometry.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 // and "WINDOW_X WINDOW_Y WIDTH HEIGHT SDL_WIDTH SDL_HEIGHT" printed once it
 // is up, for a test to look at the screen; the program ends when its
 // standard input does. 77: no OpenGL renderer here.
-#include "host/sdl/window.h"
-
-// After the game's headers: the X headers' macros would clash with their names.
+#include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include "host/sdl/geometry.h"
 
 int main() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 77;
