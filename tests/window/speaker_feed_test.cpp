@@ -1,7 +1,7 @@
 // The speaker's changes on the sound card's samples: callbacks that come
 // unevenly, late or by a clock of their own still give every tone its exact
 // length, soon after it was asked for.
-#include "host/sdl/audio.h"
+#include "host/sdl/speaker_feed.h"
 
 #include <gtest/gtest.h>
 
