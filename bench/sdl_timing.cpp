@@ -397,12 +397,12 @@ void InProcess(const std::string& dir) {
   std::vector<Part> parts;
   std::vector<Recorder::Change> changes;
   {
-    host::SdlHost sdl("PELTRAVONIX timing");
+    host::SdlHost sdl("PELTRAVONIX timing", "sdl_timing");
     Recorder host(sdl);
     KeyLog keys;
     pc::RecordRun(kEditionName, [&keys](const std::string& line) { keys.Line(line); });
-    keys.power_on = host.NowMs();
     pc::Boot(host);
+    keys.power_on = host.NowMs();  // the run's power-on, a few microseconds before
     int16_t driver = 0, mode = 0;
     pc::InitGraph(driver, mode, "");
     if (pc::GraphResult() != 0) {

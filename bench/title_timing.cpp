@@ -83,7 +83,7 @@ class Recorder : public bench::RelayHost {
 
 int main(int argc, char** argv) {
   const size_t passes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 3;
-  host::SdlHost sdl(std::string("PELTRAVONIX ") + kEditionName + " title timing");
+  host::SdlHost sdl(std::string("PELTRAVONIX ") + kEditionName + " title timing", "title_timing");
   Recorder recorder(sdl, passes);
   pc::Boot(recorder);
   ResetGlobals();

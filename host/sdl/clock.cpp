@@ -1,31 +1,35 @@
 #include "host/sdl/clock.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <ctime>
+#include <atomic>
 
 namespace host::sdl {
 namespace {
 
-int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
-const int64_t g_origin_ns = MonotonicNs();
+// System time of the clock's 0: the program's start, moved later by every
+// hold that has ended.
+std::atomic<int64_t> g_zero_ns{SystemNs()};
+// While a hold lasts, the clock's reading it stands at.
+std::atomic<bool> g_held{false};
+std::atomic<double> g_held_at_ms{0};
 
 }  // namespace
 
-double ClockMs() { return static_cast<double>(MonotonicNs() - g_origin_ns) / 1e6; }
+double ClockMs() {
+  if (g_held.load()) return g_held_at_ms.load();
+  return static_cast<double>(SystemNs() - g_zero_ns.load()) / 1e6;
+}
 
-void SleepUntilMs(double t) {
-  const int64_t ns = g_origin_ns + static_cast<int64_t>(t * 1e6);
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-  ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
+void SleepUntilMs(double t) { SleepUntilSystemNs(g_zero_ns.load() + static_cast<int64_t>(t * 1e6)); }
+
+// The zero moves before the hold is let go, so that no reading falls back.
+ClockHold::ClockHold() : started_ns_(SystemNs()) {
+  g_held_at_ms.store(static_cast<double>(started_ns_ - g_zero_ns.load()) / 1e6);
+  g_held.store(true);
+}
+
+ClockHold::~ClockHold() {
+  g_zero_ns.fetch_add(SystemNs() - started_ns_);
+  g_held.store(false);
 }
 
 }  // namespace host::sdl

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  host::SdlHost host(std::string("PELTRAVONIX ") + kEditionName);
+  host::SdlHost host(std::string("PELTRAVONIX ") + kEditionName, program);
   const int code = RunProgram(host);
   if (!options.play_path.empty()) {
     if (const auto mismatch = pc::PlaybackMismatch()) {

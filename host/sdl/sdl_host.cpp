@@ -1,25 +1,23 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <vector>
 
-#include "host/sdl/audio.h"
 #include "host/sdl/clock.h"
-#include "host/sdl/inbox.h"
-#include "host/sdl/signals.h"
+#include "host/sdl/events.h"
+#include "host/sdl/refresh_clock.h"
+#include "host/sdl/speaker.h"
 #include "host/sdl/window.h"
 #include "host/terminal.h"
 #include "host/text_output.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
 
 namespace host {
 namespace {
@@ -41,19 +39,84 @@ int WriteOut(const std::string& bytes) {
   return 0;
 }
 
+// What a wait does with what comes: a look hands keys and requests to leave
+// to the program; a stall keeps the keys for the next look and ends the run
+// on a request; after the program's end nothing is handed over.
+enum class Mode { Look, Stall, After };
+
 }  // namespace
 
 struct SdlHost::State {
-  explicit State(std::string t) : title(std::move(t)), signals(inbox) {}
+  State(std::string t, std::string p) : title(std::move(t)), program(std::move(p)) {}
 
+  // One line on standard error, the program's name in front.
+  void Say(const std::string& line) const { std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str()); }
+
+  // Everything that came is handled and the sound device tended; in a look
+  // the keys and a request to leave go to the program (true if anything
+  // did), in a stall a request to leave ends the run.
+  bool Service(Mode mode, const std::string& waiting_for = {}) {
+    events.Pump(window.get());
+    // Opening the sound device can take a while; with the first picture up,
+    // the screen has nothing to wait for.
+    if (window && window->Presented()) speaker.Allow();
+    speaker.Tend();
+    if (mode == Mode::Look) return events.HandOver();
+    if (mode == Mode::Stall && events.PendingQuit()) {
+      const sdl::QuitRequest& request = *events.PendingQuit();
+      Say(request.why + " while " + waiting_for + "; ended with exit code " + std::to_string(request.exit_code));
+      throw pc::Halted{request.exit_code};
+    }
+    return false;
+  }
+
+  // Blocks until something may have come, or the clock reaches `until`, or
+  // the window or the sound device has something to do.
+  void Block(double until) const {
+    double wake = std::min(until, speaker.NextTendAt());
+    if (window) wake = std::min(wake, window->NextPresentAt());
+    events.Wait(wake, window.get());
+  }
+
+  // Until the clock reaches `until`, the window kept live and its picture
+  // presented as it may be.
+  void Sleep(double until, Mode mode, const std::string& waiting_for = {}) {
+    for (;;) {
+      Service(mode, waiting_for);
+      if (sdl::ClockMs() >= until) return;
+      if (window && window->PresentIfDue(until)) continue;
+      Block(until);
+    }
+  }
+
+  const sdl::RefreshClock& Refresh() const { return window ? window->Refresh() : timer; }
+
+  // The text screen in the middle of the picture, black above and below, as
+  // the 400 lines of the PC's text mode in a 640x480 frame.
+  void ShowTextInWindow(const TextScreen& text) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+    constexpr int kTop = (kScreenHeight - kTextPictureHeight) / 2;
+    TextScreenPixels(text, pixels.data() + static_cast<size_t>(kTop) * kScreenWidth);
+    if (pixels == text_pixels) return;  // the exit tune's waits show the same screen
+    text_pixels = pixels;
+    window->Take(pixels.data(), 0, PictureChange{0, 0, 0, kScreenWidth, kScreenHeight});
+  }
+
+  // The first failed write of the text screen is kept for the report.
+  void Check(int error) {
+    if (error == 0 || output_error != 0) return;
+    output_error = error;
+    output_errno = errno;
+  }
+
+  std::string title, program;
   int output_error = 0;  // the run time's number for the first failed write of standard output
   int output_errno = 0;
 
-  std::string title;
-  sdl::Inbox inbox;
-  sdl::SignalWatcher signals;  // before any other thread
+  sdl::Events events;
   sdl::Speaker speaker;
   std::unique_ptr<sdl::Window> window;
+  sdl::RefreshClock timer;               // the refreshes while there is no window
   std::optional<TerminalScreen> screen;  // when standard output is a terminal
   // Without a terminal the text screen is shown in the window: it stays
   // open when graphics close, showing the text screen from then on.
@@ -61,112 +124,88 @@ struct SdlHost::State {
   std::vector<uint8_t> text_pixels;  // the text screen last shown there
 };
 
-SdlHost::SdlHost(std::string title) : s_(std::make_unique<State>(std::move(title))) {
-  // The program's sleeps end when asked, not up to 50 microseconds later as
-  // the kernel may otherwise round them to save wake-ups.
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+SdlHost::SdlHost(std::string title, std::string program)
+    : s_(std::make_unique<State>(std::move(title), std::move(program))) {
+  sdl::PreciseSleeps();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, s_->title.c_str());
   // The window's framebuffer straight to the X server: no trial OpenGL
   // context to find out whether a renderer would be quicker.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  // A closed standard output loses the text at the end, nothing else.
-  std::signal(SIGPIPE, SIG_IGN);
   int columns = 0, rows = 0;
   if (StdoutTerminal(columns, rows)) s_->screen.emplace(columns, rows);
 }
 
 SdlHost::~SdlHost() {
-  s_->window.reset();
-  s_->speaker.Close();
+  s_.reset();
   SDL_Quit();
 }
 
-// The time of day in hundredths of a second, as the PC's clock gives it.
-uint32_t SdlHost::ClockSeed() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
-                               now.tv_nsec / 10'000'000);
-}
+uint32_t SdlHost::ClockSeed() { return sdl::TimeOfDayCs(); }
 
 double SdlHost::NowMs() { return sdl::ClockMs(); }
 
 bool SdlHost::OpenDisplay() {
-  s_->window = std::make_unique<sdl::Window>(s_->inbox, s_->speaker);
-  if (s_->window->Open(s_->title)) return true;
-  s_->window.reset();
-  return false;
+  s_->window = sdl::Window::Open(s_->title);
+  return s_->window != nullptr;
 }
 
 void SdlHost::CloseDisplay() {
-  if (!s_->screen && s_->window && !s_->inbox.QuitEverRequested()) {
+  if (!s_->screen && s_->window && !s_->events.QuitEverRequested()) {
     s_->text_in_window = true;
   } else {
     s_->window.reset();
   }
   // The exit tune follows; the sound device is there before its first tone.
-  s_->speaker.Open();
+  s_->speaker.Allow();
 }
 
 void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background, const PictureChange& change) {
-  if (s_->window) s_->window->Show(pixels, background, change);
+  if (s_->window) s_->window->Take(pixels, background, change);
 }
 
 void SdlHost::ShowText(const TextScreen& screen) {
-  if (s_->screen) Check(WriteOut(s_->screen->Update(screen)));
-  if (s_->text_in_window) ShowTextInWindow(screen);
+  if (s_->screen) s_->Check(WriteOut(s_->screen->Update(screen)));
+  if (s_->text_in_window) s_->ShowTextInWindow(screen);
 }
 
-// The text screen in the middle of the picture, black above and below, as
-// the 400 lines of the PC's text mode in a 640x480 frame.
-void SdlHost::ShowTextInWindow(const TextScreen& screen) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
-  constexpr int kTop = (kScreenHeight - kTextPictureHeight) / 2;
-  TextScreenPixels(screen, pixels.data() + static_cast<size_t>(kTop) * kScreenWidth);
-  if (pixels == s_->text_pixels) return;  // the exit tune's waits show the same screen
-  s_->text_pixels = pixels;
-  s_->window->Show(pixels.data(), 0, PictureChange{0, 0, 0, kScreenWidth, kScreenHeight});
-}
-
-void SdlHost::SleepUntilMs(double t) {
-  sdl::SleepUntilMs(t);
-  s_->inbox.Deliver();
-}
+void SdlHost::SleepUntilMs(double t) { s_->Sleep(t, Mode::Look); }
 
 void SdlHost::WaitVerticalBlank() {
-  if (s_->window) {
-    s_->window->WaitVerticalBlank();
+  sdl::Window* window = s_->window.get();
+  if (window && window->Visible() && window->Synchronised()) {
+    s_->Service(Mode::Look);
+    window->Present();
   } else {
-    sdl::SleepUntilMs((std::floor(NowMs() / kFramePeriodMs) + 1) * kFramePeriodMs);
+    // By the timer: the picture it was called with goes up at the next tick.
+    s_->Sleep(s_->Refresh().NextTick(NowMs()), Mode::Look);
+    if (window) window->PresentIfDue(sdl::kForever);
   }
-  s_->inbox.Deliver();
+  s_->Service(Mode::Look);
 }
 
-void SdlHost::PollKeys() { s_->inbox.Deliver(); }
+// Never blocks: a picture goes up only by the timer, whose present returns
+// at once.
+void SdlHost::PollKeys() {
+  if (s_->window) s_->window->PresentIfDue(NowMs());
+  s_->Service(Mode::Look);
+}
 
 void SdlHost::WaitForKeys() {
-  while (!s_->inbox.Deliver()) s_->inbox.Wait();
+  if (s_->window && s_->window->Waiting()) s_->window->Present();
+  for (;;) {
+    if (s_->Service(Mode::Look)) return;
+    if (s_->window && s_->window->PresentIfDue(sdl::kForever)) continue;
+    s_->Block(sdl::kForever);
+  }
 }
 
-// Keys stay in the inbox for the next wait; a request to leave that is not
-// taken ends the process (the inbox's watchdog).
-void SdlHost::StallUntilMs(double t, const std::string& /*waiting_for*/) { sdl::SleepUntilMs(t); }
+void SdlHost::StallUntilMs(double t, const std::string& waiting_for) { s_->Sleep(t, Mode::Stall, waiting_for); }
 
 void SdlHost::Speaker(double t, double hz) {
-  // Without a window this thread opens the sound device itself.
-  if (!s_->window) s_->speaker.Open();
+  if (!s_->window) s_->speaker.Allow();
   s_->speaker.Change(t, hz);
-}
-
-// The first failed write of the text screen is kept for the report.
-void SdlHost::Check(int error) {
-  if (error == 0 || s_->output_error != 0) return;
-  s_->output_error = error;
-  s_->output_errno = errno;
 }
 
 int SdlHost::OutputError() const { return s_->output_error; }
@@ -175,7 +214,7 @@ void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
   s_->speaker.Drain();
   std::string out = s_->screen ? s_->screen->Update(screen) : TextScreenLines(screen);
   if (!stdout_line.empty()) out += StdoutLineText(stdout_line) + "\n";
-  Check(WriteOut(out));
+  s_->Check(WriteOut(out));
   if (s_->output_error != 0) {
     // The run time checks every write of the text screen; the report of a
     // failed one can only go to standard error.
@@ -184,20 +223,22 @@ void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
                  s_->output_error, s_->title.c_str(), std::strerror(s_->output_errno));
   }
   if (!s_->window) return;
-  if (s_->screen) {
-    // A program that stopped with graphics open (a run-time error) leaves its
-    // last picture, the report painted over it, on the screen, as the PC did
-    // until the next program changed the mode: the window stays until the
-    // player presses a key or closes it.
-    while (!s_->inbox.Discard()) s_->inbox.Wait();
-  } else {
-    // No terminal (started from the desktop's menu): the window shows what
-    // the PC's screen showed at the end, the farewell or an error report,
-    // until a key, a click, closing the window, or three seconds.
-    if (s_->text_in_window) ShowTextInWindow(screen);
-    const double until = NowMs() + kEndScreenMs;
-    while (!s_->inbox.Discard() && !s_->inbox.QuitEverRequested() && NowMs() < until) {
-      s_->inbox.WaitFor(until - NowMs());
+  // A run the player asked to end ends here. Otherwise, with a terminal, a
+  // program that stopped with graphics open (a run-time error) leaves its
+  // last picture, the report painted over it, on the screen, as the PC did
+  // until the next program changed the mode: the window stays until the
+  // player presses a key or closes it. Without one (started from the
+  // desktop's menu) the window shows what the PC's screen showed at the
+  // end, the farewell or an error report, until a key, a click, closing the
+  // window, or three seconds.
+  if (!s_->events.QuitEverRequested()) {
+    if (s_->text_in_window) s_->ShowTextInWindow(screen);
+    const double until = s_->screen ? sdl::kForever : NowMs() + kEndScreenMs;
+    for (;;) {
+      s_->Service(Mode::After);
+      if (s_->events.TakeAnything() || NowMs() >= until) break;
+      if (s_->window->PresentIfDue(until)) continue;
+      s_->Block(until);
     }
   }
   s_->window.reset();

@@ -1,9 +1,13 @@
 // The desktop host: the game in a window, the keyboard, the sound card, and
 // the text screen in the terminal the game was started from.
 //
-// The program runs on the thread that made the host; the window, the sound
-// card's callback and the signal watcher each have a thread of their own and
-// reach the program only through the host's waits.
+// Threads. The program's thread does everything: the window is made, its
+// events pumped and handled, its picture presented, its keys read and the
+// sound device opened and closed inside the host's calls, and the
+// termination signals are noted by a handler and taken at the waits. The one
+// other thread is SDL's sound thread, whose callback takes the speaker's
+// changes from the SpeakerFeed's lock-free queue and reads the clock (both
+// made for it); it touches nothing else.
 #pragma once
 
 #include <memory>
@@ -15,8 +19,9 @@ namespace host {
 
 class SdlHost : public Host {
  public:
-  // `title`: the window's title.
-  explicit SdlHost(std::string title);
+  // `title`: the window's title; `program`: the name in front of the lines
+  // the host writes on standard error.
+  SdlHost(std::string title, std::string program);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -40,9 +45,6 @@ class SdlHost : public Host {
   int OutputError() const;
 
  private:
-  void ShowTextInWindow(const TextScreen& screen);
-  void Check(int error);
-
   struct State;
   std::unique_ptr<State> s_;
 };

@@ -117,9 +117,12 @@ bool SpeakerFeed::Fill(int16_t* out, int n, double now) {
     head_.store(head + 1);
   }
   synth_.RenderUntil(end, p, static_cast<size_t>(out + n - p));
-  const bool quiet = Empty() && !sounding_;
+  // The tail is read once, so that a change made meanwhile is seen as one.
+  const size_t tail = tail_.load();
+  const bool quiet = head_.load() == tail && !sounding_;
   played_out_ = quiet && end - last_change_ >= kDeviceDelay;
   resting_ = quiet && pace_known_ && end - last_change_ >= kRestAfter;
+  rested_at_.store(resting_ ? tail : kNotResting);
   return resting_;
 }
 

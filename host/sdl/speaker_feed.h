@@ -56,6 +56,10 @@ class SpeakerFeed {
   bool Idle() const { return Empty() && played_out_; }
   // No change is waiting for the callback. Any thread.
   bool Empty() const { return head_ == tail_; }
+  // The program's thread: the callback found the speaker resting (Fill's
+  // true) and no change has been made since, so the device may be closed
+  // without cutting anything off.
+  bool Resting() const { return rested_at_.load() == tail_.load(); }
 
  private:
   struct Change {
@@ -78,6 +82,10 @@ class SpeakerFeed {
   std::array<Change, kQueue> queue_{};
   std::atomic<size_t> head_{0}, tail_{0};
   std::atomic<bool> played_out_{true};
+  // The queue's tail when the callback last found the speaker resting, or
+  // kNotResting.
+  static constexpr size_t kNotResting = SIZE_MAX;
+  std::atomic<size_t> rested_at_{kNotResting};
 
   // The callback's own.
   pc::SpeakerSynth synth_{kRate};

@@ -1,125 +1,96 @@
-// The game's window: the picture scaled into it, the window's own keys, and
-// the display's refresh that paces what is shown.
+// The game's window: its copy of the picture, scaled into it by a presenter,
+// the desktop's window events, full screen, and when a picture may be
+// presented.
 //
-// The window lives on a thread of its own, which handles the desktop's events
-// and puts the picture on the screen once per display refresh, so that
-// drawing never delays the program: the program only hands over each picture
-// it publishes (Show) and waits for vertical blanks (WaitVerticalBlank).
-//
-// Refreshes. Where the display reports its refresh rate and the renderer
-// synchronises with its vertical blank, a refresh is a real vertical blank
-// (a present returns right after it). Elsewhere (a virtual X server, drivers
-// without synchronisation, or a synchronisation that turns out not to keep
-// the reported rate) a steady timer at the reported rate, or the VGA's when
-// none is reported, stands in, and the picture shown at each tick is the one
-// that stood published at that tick.
+// Presenting keeps to the display's refreshes (RefreshClock). Where the
+// display reports its refresh rate and a renderer waits for its vertical
+// blank, a present is that wait; elsewhere (a virtual X server, drivers that
+// do not wait, or waits that turn out not to keep the reported rate) a timer
+// at the reported rate, or the VGA's where none is reported, stands in, and a
+// picture goes up at most once a tick. A hidden or minimised window presents
+// nothing. All of it on the program's thread, inside the host's waits.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "host/sdl/audio.h"
-#include "host/sdl/inbox.h"
-#include "host/sdl/keys.h"
+#include "host/sdl/presenter.h"
+#include "host/sdl/refresh_clock.h"
+#include "host/sdl/x11.h"
 #include "platform/host.h"
 
 namespace host::sdl {
 
-class Presenter;
-
 class Window {
  public:
-  // The window's thread opens `speaker` once the first picture is up.
-  Window(Inbox& inbox, Speaker& speaker);
+  // Opens the window; nothing where there is no display that shows anything
+  // to anyone (no X or Wayland server, or SDL's offscreen and dummy
+  // drivers).
+  static std::unique_ptr<Window> Open(const std::string& title);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Opens the window; false when there is no display that shows anything to
-  // anyone (no X or Wayland server, or SDL's offscreen and dummy drivers).
-  bool Open(const std::string& title);
+  // The window's connection to its X server; null where it is on none.
+  const X11Link* X11() const { return x11_.get(); }
 
-  // The program's thread. Only what `change` marks is taken over; an
-  // unchanged picture costs nothing.
-  void Show(const uint8_t* pixels, uint8_t background, const PictureChange& change);
-  // Returns right after the refresh that put the picture last shown (Show)
-  // on the screen; with nothing new to show, right after the next refresh.
-  void WaitVerticalBlank();
+  // The picture (640x480 pixel values; value 0 shows palette colour
+  // `background`): only what `change` marks is taken into the window's copy,
+  // to be shown by the next present.
+  void Take(const uint8_t* pixels, uint8_t background, const PictureChange& change);
+
+  // SDL's window events: size, exposure, visibility, the display's rate.
+  void Handle(const SDL_WindowEvent& event);
+  void ToggleFullScreen();
+  // The window must be drawn anew (the renderer lost what it had).
+  void DrawAnew() { redraw_ = true; }
+
+  const RefreshClock& Refresh() const { return refresh_; }
+  // Presents wait for the display's vertical blank.
+  bool Synchronised() const { return presenter_->Synchronised(); }
+  bool Visible() const { return visible_; }
+  // A picture waits to be shown: a new one, or the window must be drawn anew.
+  bool Waiting() const { return visible_ && taken_ && (fresh_ || redraw_); }
+  // The first picture has been put up.
+  bool Presented() const { return presented_; }
+
+  // Shows the window's copy; synchronised, returns right after the vertical
+  // blank that shows it.
+  void Present();
+  // Presents what waits if it may go up now, in a wait that ends at
+  // `deadline`: by the timer once a tick has passed since the last present;
+  // synchronised, when the blank the present waits for comes before the
+  // deadline. True when it presented.
+  bool PresentIfDue(double deadline);
+  // When PresentIfDue will next present what waits (kForever: no time of
+  // the clock's; a change of the window's brings it).
+  double NextPresentAt() const;
 
  private:
-  struct Frame {
-    std::vector<uint8_t> pixels;
-    SDL_Rect dirty{0, 0, 0, 0};  // where it may differ from the picture on the screen (shown_)
-    uint8_t background = 0;
-    uint64_t generation = 0;
-    double published = 0;  // clock time
-  };
+  Window() = default;
 
-  void Run(std::string title);
-  bool Start(const std::string& title);
-  void Finish();
-  void Handle(const SDL_Event& event);
-  void CheckVsync(double returned);
-  void ToggleFullScreen();
-  void WakeBefore(double t);  // with mutex_ held
-  void PushWake();
-  void WaitForEvents(int ms);
-
-  // Refresh ticks: tick k at anchor_time_ + (k - anchor_tick_) * period_.
-  int64_t TickAt(double t) const;
-  double TickTime(int64_t k) const;
-  bool VsyncNow() const { return vsync_ && visible_; }
-
-  Inbox& inbox_;
-  Speaker& speaker_;
-  KeyTranslator keys_;
-  std::thread thread_;
-
-  // The window thread's own.
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<X11Link> x11_;
   std::unique_ptr<Presenter> presenter_;
-  Frame shown_;
+  RefreshClock refresh_;
+
+  std::vector<uint8_t> picture_;  // the window's copy
+  uint8_t background_ = 0;
+  SDL_Rect dirty_{0, 0, 0, 0};  // where the copy may differ from what was last presented
+  bool taken_ = false;          // a picture has been taken
+  bool fresh_ = false;          // it has changed since the last present
+  bool redraw_ = false;         // the window must be drawn anew, all of it
+  bool presented_ = false;
+  int shown_background_ = -1;
   std::array<uint32_t, 16> colours_{};  // what each pixel value shows
-  int colours_background_ = -1;
-  bool fullscreen_ = false;
-  bool redraw_ = false;
-  std::vector<double> vsync_intervals_;
-  bool vsync_checked_ = false;
-
-  // Wake-ups pushed from the program's thread against the window's end.
-  std::mutex wake_mutex_;
-  bool window_going_ = false;
-  int wake_fd_ = -1;  // on X: the wake-up counter the window thread waits on
-  int x_fd_ = -1;     // on X: the connection to the X server
-
-  // Shared with the program's thread.
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool opened_ = false;
-  bool start_done_ = false;
-  bool stop_ = false;
-  Frame current_;
-  Frame latched_;  // what stood published at the last tick, when replaced before it was shown
-  int64_t shown_tick_ = -1;
-  double period_ = kFramePeriodMs;
-  double anchor_time_ = 0;
-  int64_t anchor_tick_ = 0;
-  bool vsync_ = false;
+  int64_t presented_tick_ = 0;          // the tick of the last present, by the timer
   bool visible_ = true;
-  double last_vblank_ = -1e9;
-  uint64_t selected_ = 0;   // synchronised presents begun
-  uint64_t completed_ = 0;  // the last of them returned
-  uint64_t wanted_ = 0;     // the present the retrace wait waits for
-  uint64_t presented_ = 0;  // the generation of the picture last put on the screen
-  double wake_at_ = 0;      // when the window thread will look again
+  bool fullscreen_ = false;
 };
 
 }  // namespace host::sdl

@@ -83,18 +83,20 @@ def scenario_data_home(session):
 
 
 RED = bytes.fromhex("AA0000")  # palette colour 4: the computer's labels over the status row
-FUTEX = "202"  # the system call of a thread that waits on a condition (x86-64)
+PPOLL = "271"  # the system call the game waits for events in (x86-64)
 SCORES = "12\r\n3\r\n"
 
 
-def main_thread_call(pid):
-    """The system call the game's main thread (the program's) waits in, or
-    None when it is running or gone."""
+def waits_without_limit(pid):
+    """Whether the game's main thread (the program's, its only one while it
+    is silent) is blocked waiting for events with no time limit: a wait for a
+    key (its delays and retrace waits have a limit)."""
     try:
         with open(f"/proc/{pid}/syscall") as f:
-            return f.read().split()[0]
-    except (OSError, IndexError):
-        return None
+            call = f.read().split()
+    except OSError:
+        return False
+    return len(call) > 3 and call[0] == PPOLL and call[3] == "0x0"
 
 
 def open_for_writing(pid, path):
@@ -139,13 +141,12 @@ class Player:
             if self.s.game.poll() is not None:
                 return None
             before = self.picture()
-            calls = []
+            waiting = []
             for _ in range(6):
-                calls.append(main_thread_call(self.s.game.pid))
+                waiting.append(waits_without_limit(self.s.game.pid))
                 time.sleep(0.04)
             after = self.picture()
-            if before is not None and after is not None and before.rgb == after.rgb and \
-                    all(c == FUTEX for c in calls):
+            if before is not None and after is not None and before.rgb == after.rgb and all(waiting):
                 return after
         raise w.Failure("the game never waited for a key")
 
@@ -409,19 +410,21 @@ def storing(session, refs):
 
 def scenario_stuck(session):
     """A game that cannot store its score, as another program holds the score
-    file's lock, does not answer a request to leave: two seconds after the
-    window's close or SIGTERM the process ends with one line on standard error
+    file's lock, keeps trying with its window live; the window's close or
+    SIGTERM then ends it within two seconds with one line on standard error
     and the request's exit code, and the score file is as it was."""
     refs = references(session)
     path = os.path.join(session.dir, "wyniki.ini")
+    program = f"peltravonix-{session.args.edition}"
     with open(path, "w", newline="") as f:
         f.write(SCORES)
     with open(path, "rb") as held:
         fcntl.flock(held, fcntl.LOCK_EX)
         for way, code, why in [("close", 1, "the window was closed"), ("SIGTERM", 143, "SIGTERM came")]:
             player = storing(session, refs)
-            w.wait_for("the game waiting for the score file's lock",
-                       lambda: open_for_writing(session.game.pid, path))
+            w.wait_for("the game waiting for the score file's lock", lambda: open_for_writing(session.game.pid, path))
+            time.sleep(0.3)
+            check(session.game.poll() is None, f"{way}: the game did not wait for the lock")
             asked = time.monotonic()
             if way == "close":
                 session.close_window(player.wid)
@@ -431,10 +434,11 @@ def scenario_stuck(session):
             took = time.monotonic() - asked
             ended, session.game = session.game.returncode, None
             check(ended == code, f"{way}: exit code {ended}")
-            expected = f"peltravonix: {why}, and the program did not answer within 2 s; ended with exit code {code}\n"
+            expected = (f"{program}: {why} while waiting for {path}, which another program has locked "
+                        f"(nothing was written to it); ended with exit code {code}\n")
             check(err.decode(errors="replace") == expected, f"{way}: standard error {err!r}")
             check(out == b"", f"{way}: the program wrote {out!r}")
-            check(took >= 2, f"{way}: the process ended {took:.2f} s after the request, before its 2 s")
+            check(took < 2, f"{way}: the process ended {took:.2f} s after the request")
             with open(path, newline="") as f:
                 check(f.read() == SCORES, f"{way}: the score file changed")
 

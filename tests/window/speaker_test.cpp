@@ -1,7 +1,8 @@
-// The sound device on SDL's disk driver: closed while the speaker is silent
-// for long, so that no sound thread wakes at all, and opened again by the
-// next tone, which is played whole.
-#include "host/sdl/audio.h"
+// The sound device on SDL's disk driver: closed at the program's waits while
+// the speaker is silent for long, so that no sound thread wakes at all, and
+// opened again by the next tone, which is played whole; the time the device
+// takes to open and close is held off the clock.
+#include "host/sdl/speaker.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -50,24 +51,32 @@ TEST(Speaker, ClosesInALongSilenceAndOpensAgainForTheNextToneWhole) {
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   {
     host::sdl::Speaker speaker;
-    speaker.Open();
     double t = ClockMs();
     speaker.Change(t, 900);
     speaker.Change(t + 20, 0);
+    speaker.Tend();
+    EXPECT_EQ(SoundThreads(), 0) << "opened before it was allowed to";
+    speaker.Allow();
+    speaker.Tend();
     speaker.Drain();
     ASSERT_EQ(SoundThreads(), 1);
-    // The device rests a second after the sound has played out; the sound
-    // thread goes with it.
+    // The device rests a second after the sound has played out, and is
+    // closed at the next wait after that; the sound thread goes with it.
     const double limit = t + 5000;
-    while (SoundThreads() > 0 && ClockMs() < limit) SleepUntilMs(ClockMs() + 20);
+    while (SoundThreads() > 0 && ClockMs() < limit) {
+      SleepUntilMs(std::min(speaker.NextTendAt(), ClockMs() + 200));
+      speaker.Tend();
+    }
     EXPECT_EQ(SoundThreads(), 0) << "the sound device is still open after 5 s of silence";
+    EXPECT_EQ(speaker.NextTendAt(), host::sdl::kForever) << "a closed device has nothing to wait for";
 
     t = ClockMs();
     speaker.Change(t, 700);
     speaker.Change(t + 50, 0);
+    speaker.Tend();
+    EXPECT_LT(ClockMs() - t, 1) << "opening the device took time off the clock";
     speaker.Drain();
     EXPECT_EQ(SoundThreads(), 1) << "the next tone opens the device again";
-    speaker.Close();
   }
   // The reopened device wrote its sound afresh: the 700 Hz tone, exactly
   // its 50 ms, and the speaker off after it.

@@ -6,7 +6,7 @@ window shows, pixel for pixel, with the same screens of the headless host
 (the replay tool). Needs Xvfb, xdotool and ImageMagick; exits with 77 (the
 test is skipped) when one of them is missing.
 
-    window_test.py SCENARIO --game PATH --replay PATH --edition 1.01
+    window_test.py SCENARIO --game PATH --replay PATH --edition 1.01 [--generic-wait]
 """
 
 import argparse
@@ -129,6 +129,8 @@ class Session:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("SDL_AUDIODRIVER", None)
+        if getattr(self.args, "generic_wait", False):
+            self.env["PELTRAVONIX_GENERIC_EVENT_WAIT"] = "1"
         # Leaks of the desktop's libraries are theirs, not the game's.
         suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         self.env["LSAN_OPTIONS"] = f"suppressions={suppressions}:print_suppressions=0"
@@ -267,6 +269,47 @@ class Session:
         x11.XCloseDisplay(display)
 
 
+PPOLL, POLL = "271", "7"  # system calls (x86-64)
+
+
+def main_thread_call(pid):
+    """The system call the game's main thread (the program's) is in and its
+    arguments, or [] when it is running or gone."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            call = f.read().split()
+    except OSError:
+        return []
+    return call if call and call[0] != "running" else []
+
+
+def expect_event_wait(session, how):
+    """The game waits for a key the way the session asks for: on the X
+    connection and its own wake-up together, without a time limit, or in
+    SDL's own wait (a poll of the X connection a few milliseconds at a
+    time)."""
+    generic = session.env.get("PELTRAVONIX_GENERIC_EVENT_WAIT") == "1"
+
+    def waiting():
+        call = main_thread_call(session.game.pid)
+        if generic:
+            return call[:1] == [POLL]
+        return call[:1] == [PPOLL] and call[3] == "0x0"
+    wait_for(f"{how}: the game waiting for a key in {'SDL' if generic else 'the X connection'}'s wait", waiting)
+
+
+def threads(pid):
+    """The names of the process's threads."""
+    names = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                names.append(f.read().strip())
+        except OSError:
+            pass
+    return sorted(names)
+
+
 def farewell(session):
     run, _ = session.reference("xk", [])
     check(run.returncode == 0, "the headless farewell run failed")
@@ -300,6 +343,7 @@ def scenario_play(session):
 
     session.xdotool("key", "x")  # ends the title; the menu ignores it
     session.shown(x0, y0, 2, ref["menu"])
+    expect_event_wait(session, "the menu")
     session.xdotool("key", "s")
     session.shown(x0, y0, 2, ref["difficulty"])
     session.xdotool("key", "a")
@@ -334,6 +378,33 @@ def scenario_signal(session):
     session.game.send_signal(signal.SIGTERM)
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "SIGTERM")
+
+
+def scenario_threads(session):
+    """The game runs on one thread, and SDL's sound thread beside it while
+    the speaker sounds and a second after: two threads during the title
+    tune, one at the silent menu, never more."""
+    session.env["SDL_AUDIODRIVER"] = "disk"
+    session.env["SDL_DISKAUDIOFILE"] = "/dev/null"
+    session.start_game()
+    pid = session.game.pid
+    program = os.path.basename(session.args.game)[:15]
+    seen = set()
+
+    def count(wanted, what):
+        def probe():
+            names = threads(pid)
+            seen.add(tuple(names))
+            return names == wanted
+        wait_for(what, probe)
+    session.window()
+    count(sorted([program, "SDLAudioP2"]), "the sound thread beside the program's during the title tune")
+    session.xdotool("key", "x")  # the menu, silent
+    count([program], "the program's thread alone at the silent menu")
+    session.xdotool("key", "k")  # the exit tune, then the farewell
+    code, out, _ = session.finish_game()
+    expect_farewell(session, code, out, "the menu's k")
+    check(all(len(names) <= 2 for names in seen), f"more threads than two: {sorted(seen)}")
 
 
 def scenario_resize(session):
@@ -626,6 +697,7 @@ SCENARIOS = {
     "play": scenario_play,
     "signal": scenario_signal,
     "resize": scenario_resize,
+    "threads": scenario_threads,
     "full_screen": scenario_full_screen,
     "terminal": scenario_terminal,
     "farewell": scenario_farewell,
@@ -646,6 +718,8 @@ def main():
     parser.add_argument("--edition", required=True)
     parser.add_argument("--font", help="the 8x16 console font the game's fonts are made from (PSF)")
     parser.add_argument("--placement", help="renderer_placement, which draws with SDL's OpenGL renderer")
+    parser.add_argument("--generic-wait", action="store_true",
+                        help="the game waits for events as it does on no X server (PELTRAVONIX_GENERIC_EVENT_WAIT)")
     args = parser.parse_args()
     return run_scenario(args, SCENARIOS[args.scenario], args.scenario not in WITHOUT_X)
 

@@ -1,0 +1,112 @@
+#include "host/sdl/events.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/sdl/clock.h"
+#include "host/sdl/window.h"
+
+namespace host::sdl {
+namespace {
+
+// Keys kept between two looks at most; a flood beyond is dropped here.
+constexpr size_t kKeptKeys = 4096;
+// SDL's own wait is cut into stretches of this many milliseconds, after each
+// of which the signals are looked at.
+constexpr int kSignalLookMs = 10;
+
+const QuitRequest kWindowClosed{"the window was closed", 1};
+
+}  // namespace
+
+Events::Events() {
+  const char* generic = std::getenv("PELTRAVONIX_GENERIC_EVENT_WAIT");
+  generic_wait_ = generic != nullptr && std::strcmp(generic, "1") == 0;
+}
+
+void Events::Pump(Window* window) {
+  if (auto request = signals_.Take()) Quit(*request);
+  if (window == nullptr) return;
+  // Pumped until a pump brings nothing more: then nothing waits in Xlib's
+  // queue either, and a wait on the X connection sees whatever comes next.
+  SDL_Event events[16];
+  for (;;) {
+    SDL_PumpEvents();
+    const int n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i) Handle(events[i], window);
+  }
+}
+
+void Events::Handle(const SDL_Event& event, Window* window) {
+  switch (event.type) {
+    case SDL_QUIT: Quit(kWindowClosed); break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) Quit(kWindowClosed);
+      window->Handle(event.window);
+      break;
+    case SDL_KEYDOWN: {
+      const KeyAction action = keys_.KeyDown(event.key.keysym, event.key.repeat != 0);
+      if (action.kind == KeyAction::Key) Keep(action.key);
+      if (action.kind == KeyAction::ToggleFullScreen) window->ToggleFullScreen();
+      break;
+    }
+    case SDL_KEYUP: keys_.KeyUp(); break;
+    case SDL_TEXTINPUT:
+      for (const pc::KeyStroke& key : keys_.Text(event.text.text)) Keep(key);
+      break;
+    case SDL_MOUSEBUTTONDOWN: clicked_ = true; break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: window->DrawAnew(); break;
+    default: break;
+  }
+}
+
+void Events::Keep(const pc::KeyStroke& key) {
+  if (kept_.size() < kKeptKeys) kept_.push_back(key);
+}
+
+// The first request not yet handed over stands; a later one only says that
+// the player asked again.
+void Events::Quit(QuitRequest request) {
+  if (!quit_) quit_ = std::move(request);
+  quit_ever_ = true;
+}
+
+bool Events::HandOver() {
+  const bool any = !kept_.empty() || quit_;
+  for (const pc::KeyStroke& key : kept_) pc::PressKey(key);
+  kept_.clear();
+  if (quit_) pc::RequestQuit();
+  quit_.reset();
+  clicked_ = false;  // clicks mean nothing to the program
+  return any;
+}
+
+bool Events::TakeAnything() {
+  const bool any = !kept_.empty() || quit_ || clicked_;
+  kept_.clear();
+  quit_.reset();
+  clicked_ = false;
+  return any;
+}
+
+void Events::Wait(double until, const Window* window) const {
+  if (window == nullptr) {
+    WaitUntilMs(until, -1);
+  } else if (window->X11() != nullptr && !generic_wait_) {
+    WaitUntilMs(until, window->X11()->Descriptor());
+  } else {
+    // SDL's wait leaves what came in its queue for the next Pump.
+    const double left = until - ClockMs();
+    if (left >= 1) {
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<double>(std::floor(left), kSignalLookMs)));
+    } else if (left > 0) {
+      SleepUntilMs(until);
+    }
+  }
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,87 @@
+// A renderer of the graphics card that waits for the vertical blank: the
+// picture as a texture, scaled into the window.
+#include <cstring>
+#include <vector>
+
+#include "host/sdl/geometry.h"
+#include "host/sdl/presenter.h"
+#include "host/sdl/x11.h"
+#include "platform/host.h"
+
+namespace host::sdl {
+namespace {
+
+class Renderer : public Presenter {
+ public:
+  Renderer(SDL_Renderer* renderer, SDL_Texture* texture, const X11Link* x11)
+      : renderer_(renderer), texture_(texture), x11_(x11), rgb_(static_cast<size_t>(kScreenWidth) * kScreenHeight) {}
+  ~Renderer() override {
+    SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+  }
+
+  void Resized() override { placed_ = false; }
+
+  void Present(const uint8_t* pixels, const std::array<uint32_t, 16>& colours, SDL_Rect dirty) override {
+    if (dirty.w > 0 && dirty.h > 0) {
+      for (int y = dirty.y; y < dirty.y + dirty.h; ++y) {
+        for (int x = dirty.x; x < dirty.x + dirty.w; ++x) {
+          const auto i = static_cast<size_t>(y * kScreenWidth + x);
+          rgb_[i] = colours[pixels[i]];
+        }
+      }
+      SDL_UpdateTexture(texture_, &dirty, rgb_.data() + dirty.y * kScreenWidth + dirty.x, kScreenWidth * 4);
+    }
+    if (!placed_) {
+      // The size SDL takes the window for, and the size the X server gave it.
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(renderer_, &w, &h);
+      int real_w = w, real_h = h;
+      if (x11_ != nullptr) x11_->Size(real_w, real_h);
+      area_ = RendererPictureArea(h, real_w, real_h);
+      placed_ = true;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &area_);
+    SDL_RenderPresent(renderer_);
+  }
+
+  bool Synchronised() const override { return synchronised_; }
+  void StopSynchronising() override {
+    SDL_RenderSetVSync(renderer_, 0);
+    synchronised_ = false;
+  }
+
+ private:
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_;
+  const X11Link* x11_;
+  std::vector<uint32_t> rgb_;
+  SDL_Rect area_{};
+  bool placed_ = false;  // area_ stands for the window's present size
+  bool synchronised_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> RendererPresenter(SDL_Window* window, const X11Link* x11) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer == nullptr) return nullptr;
+  // SDL imitates the wait for the blank with sleeps where the driver has
+  // none, and its software renderer is no quicker than the framebuffer.
+  SDL_RendererInfo info{};
+  SDL_Texture* texture = nullptr;
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) &&
+      (info.flags & SDL_RENDERER_PRESENTVSYNC) && std::strcmp(info.name, "software") != 0) {
+    texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  }
+  if (texture == nullptr) {
+    SDL_DestroyRenderer(renderer);
+    return nullptr;
+  }
+  return std::make_unique<Renderer>(renderer, texture, x11);
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,118 @@
+#include "host/sdl/speaker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "host/sdl/clock.h"
+#include "host/sdl/signals.h"
+
+namespace host::sdl {
+namespace {
+
+// After the last change, the feed rests once a second of silence has been
+// played: looked for from then on, this often.
+constexpr double kRestLookMs = 1100;
+constexpr double kRestLookAgainMs = 100;
+
+// The sound libraries report a missing device on standard error, which
+// would land in the player's terminal: it goes nowhere while one lives.
+class StderrSilenced {
+ public:
+  StderrSilenced() : saved_(dup(STDERR_FILENO)), null_(open("/dev/null", O_WRONLY | O_CLOEXEC)) {
+    if (saved_ >= 0 && null_ >= 0) dup2(null_, STDERR_FILENO);
+  }
+  ~StderrSilenced() {
+    if (saved_ >= 0 && null_ >= 0) dup2(saved_, STDERR_FILENO);
+    if (saved_ >= 0) close(saved_);
+    if (null_ >= 0) close(null_);
+  }
+  StderrSilenced(const StderrSilenced&) = delete;
+  StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+ private:
+  int saved_, null_;
+};
+
+}  // namespace
+
+Speaker::~Speaker() {
+  CloseDevice();
+  if (audio_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void Speaker::Change(double t, double hz) {
+  if (state_ == State::Failed) return;
+  feed_.Add(t, hz);
+  last_change_ms_ = t;
+}
+
+void Speaker::Open() {
+  const ClockHold hold;
+  SDL_AudioSpec want{};
+  want.freq = SpeakerFeed::kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = SpeakerFeed::kBufferSamples;
+  want.callback = Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  {
+    const StderrSilenced quiet;
+    const SignalsKeptFromNewThreads signals_here;
+    if (!audio_up_) audio_up_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (audio_up_) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
+  if (device_ == 0) {
+    state_ = State::Failed;  // a missing device is no error: the changes are dropped
+    return;
+  }
+  state_ = State::Open;
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void Speaker::CloseDevice() {
+  if (device_ == 0) return;
+  const ClockHold hold;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+void Speaker::Tend() {
+  switch (state_) {
+    case State::Unopened:
+      if (allowed_) Open();
+      break;
+    case State::Closed:
+      if (!feed_.Empty()) Open();
+      break;
+    case State::Open:
+      if (feed_.Resting()) {
+        CloseDevice();
+        state_ = State::Closed;
+      }
+      break;
+    case State::Failed: break;
+  }
+}
+
+double Speaker::NextTendAt() const {
+  if (state_ != State::Open) return kForever;
+  return std::max(last_change_ms_ + kRestLookMs, ClockMs() + kRestLookAgainMs);
+}
+
+void Speaker::Drain() {
+  Tend();
+  if (state_ != State::Open) return;
+  const double limit = ClockMs() + 1000;
+  while (!feed_.Idle() && ClockMs() < limit) SleepUntilMs(ClockMs() + 5);
+}
+
+// SDL holds the device's own lock while it calls back, and closing the
+// device waits for it: the callback takes no lock of its own.
+void Speaker::Callback(void* self, Uint8* stream, int bytes) {
+  static_cast<Speaker*>(self)->feed_.Fill(reinterpret_cast<int16_t*>(stream), bytes / 2, ClockMs());
+}
+
+}  // namespace host::sdl
