@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace host::sdl {
 
@@ -32,7 +33,8 @@ class Presenter {
 // `x11` (null where the window is on no X server) tells the window's real size.
 std::unique_ptr<Presenter> SurfacePresenter(SDL_Window* window, const X11Link* x11);
 // A renderer of the graphics card that waits for the vertical blank; nothing
-// where there is none.
-std::unique_ptr<Presenter> RendererPresenter(SDL_Window* window, const X11Link* x11);
+// where there is none (`why` then says why not, or is left empty where that
+// is no failure: a renderer that draws in software or does not wait).
+std::unique_ptr<Presenter> RendererPresenter(SDL_Window* window, const X11Link* x11, std::string& why);
 
 }  // namespace host::sdl

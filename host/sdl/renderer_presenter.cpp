@@ -65,9 +65,12 @@ class Renderer : public Presenter {
 
 }  // namespace
 
-std::unique_ptr<Presenter> RendererPresenter(SDL_Window* window, const X11Link* x11) {
+std::unique_ptr<Presenter> RendererPresenter(SDL_Window* window, const X11Link* x11, std::string& why) {
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer == nullptr) return nullptr;
+  if (renderer == nullptr) {
+    why = std::string("SDL could not make a renderer: ") + SDL_GetError();
+    return nullptr;
+  }
   // SDL imitates the wait for the blank with sleeps where the driver has
   // none, and its software renderer is no quicker than the framebuffer.
   SDL_RendererInfo info{};
@@ -76,6 +79,7 @@ std::unique_ptr<Presenter> RendererPresenter(SDL_Window* window, const X11Link* 
       (info.flags & SDL_RENDERER_PRESENTVSYNC) && std::strcmp(info.name, "software") != 0) {
     texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+    if (texture == nullptr) why = std::string("SDL could not make the renderer's texture: ") + SDL_GetError();
   }
   if (texture == nullptr) {
     SDL_DestroyRenderer(renderer);

@@ -47,7 +47,8 @@ enum class Mode { Look, Stall, After };
 }  // namespace
 
 struct SdlHost::State {
-  State(std::string t, std::string p) : title(std::move(t)), program(std::move(p)) {}
+  State(std::string t, std::string p)
+      : title(std::move(t)), program(std::move(p)), speaker([this](const std::string& line) { Say(line); }) {}
 
   // One line on standard error, the program's name in front.
   void Say(const std::string& line) const { std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str()); }
@@ -147,7 +148,7 @@ uint32_t SdlHost::ClockSeed() { return sdl::TimeOfDayCs(); }
 double SdlHost::NowMs() { return sdl::ClockMs(); }
 
 bool SdlHost::OpenDisplay() {
-  s_->window = sdl::Window::Open(s_->title);
+  s_->window = sdl::Window::Open(s_->title, [this](const std::string& line) { s_->Say(line); });
   return s_->window != nullptr;
 }
 

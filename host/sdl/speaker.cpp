@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "host/sdl/clock.h"
 #include "host/sdl/signals.h"
@@ -37,6 +38,8 @@ class StderrSilenced {
 
 }  // namespace
 
+Speaker::Speaker(std::function<void(const std::string&)> say) : say_(std::move(say)) {}
+
 Speaker::~Speaker() {
   CloseDevice();
   if (audio_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -58,14 +61,22 @@ void Speaker::Open() {
   want.callback = Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
+  const bool ever_opened = state_ != State::Unopened;
+  int devices = 0;
   {
     const StderrSilenced quiet;
     const SignalsKeptFromNewThreads signals_here;
     if (!audio_up_) audio_up_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (audio_up_) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_up_) {
+      devices = SDL_GetNumAudioDevices(0);
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
   }
   if (device_ == 0) {
-    state_ = State::Failed;  // a missing device is no error: the changes are dropped
+    state_ = State::Failed;
+    if (ever_opened || devices > 0 || std::getenv("SDL_AUDIODRIVER") != nullptr) {
+      say_(std::string("no sound: SDL could not open the sound device: ") + SDL_GetError());
+    }
     return;
   }
   state_ = State::Open;

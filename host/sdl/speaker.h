@@ -16,13 +16,19 @@
 
 #include <SDL.h>
 
+#include <functional>
+#include <string>
+
 #include "host/sdl/speaker_feed.h"
 
 namespace host::sdl {
 
 class Speaker {
  public:
-  Speaker() = default;
+  // `say` is given a line for standard error when a sound device that is
+  // there (or was asked for with SDL_AUDIODRIVER) can't be opened; a
+  // machine without any is no error.
+  explicit Speaker(std::function<void(const std::string&)> say);
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
@@ -47,6 +53,7 @@ class Speaker {
   void CloseDevice();
 
   enum class State { Unopened, Open, Closed, Failed };
+  std::function<void(const std::string&)> say_;
   State state_ = State::Unopened;
   bool allowed_ = false;
   bool audio_up_ = false;  // SDL's sound subsystem started

@@ -1,6 +1,7 @@
 #include "host/sdl/window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/sdl/clock.h"
@@ -23,11 +24,18 @@ int DisplayRate(int display) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(const std::string& title) {
+std::unique_ptr<Window> Window::Open(const std::string& title, const std::function<void(const std::string&)>& say) {
   LogXErrors();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    say(std::string("no window: SDL could not start its video: ") + SDL_GetError());
+    return nullptr;
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    const std::string name = driver != nullptr ? driver : "";
+    say(std::getenv("SDL_VIDEODRIVER") != nullptr
+            ? "no window: SDL's video driver '" + name + "', asked for with SDL_VIDEODRIVER, shows nothing to anyone"
+            : "no window: SDL found no display to show one on (only its '" + name + "' driver, which shows nothing)");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
@@ -37,7 +45,10 @@ std::unique_ptr<Window> Window::Open(const std::string& title) {
   std::unique_ptr<Window> w(new Window);
   w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * k,
                                 kScreenHeight * k, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (w->window_ == nullptr) return nullptr;
+  if (w->window_ == nullptr) {
+    say(std::string("no window: SDL could not make it: ") + SDL_GetError());
+    return nullptr;
+  }
   SDL_SetWindowMinimumSize(w->window_, kScreenWidth / 2, kScreenHeight / 2);
   if (SDL_Surface* icon =
           SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(kWindowIcon), kWindowIconSize, kWindowIconSize, 32,
@@ -51,7 +62,9 @@ std::unique_ptr<Window> Window::Open(const std::string& title) {
   const int rate = DisplayRate(SDL_GetWindowDisplayIndex(w->window_));
   w->refresh_.SetRate(rate, ClockMs());
   if (rate > 0) {
-    w->presenter_ = RendererPresenter(w->window_, w->x11_.get());
+    std::string why;
+    w->presenter_ = RendererPresenter(w->window_, w->x11_.get(), why);
+    if (!why.empty()) say("drawing without the graphics card's renderer: " + why);
   }
   if (!w->presenter_) w->presenter_ = SurfacePresenter(w->window_, w->x11_.get());
   w->picture_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,9 @@ class Window {
  public:
   // Opens the window; nothing where there is no display that shows anything
   // to anyone (no X or Wayland server, or SDL's offscreen and dummy
-  // drivers).
-  static std::unique_ptr<Window> Open(const std::string& title);
+  // drivers). `say` is given a line for standard error on what failed, with
+  // SDL's own words.
+  static std::unique_ptr<Window> Open(const std::string& title, const std::function<void(const std::string&)>& say);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

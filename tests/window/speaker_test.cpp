@@ -50,7 +50,8 @@ TEST(Speaker, ClosesInALongSilenceAndOpensAgainForTheNextToneWhole) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   {
-    host::sdl::Speaker speaker;
+    std::vector<std::string> said;
+    host::sdl::Speaker speaker([&said](const std::string& line) { said.push_back(line); });
     double t = ClockMs();
     speaker.Change(t, 900);
     speaker.Change(t + 20, 0);
@@ -77,6 +78,7 @@ TEST(Speaker, ClosesInALongSilenceAndOpensAgainForTheNextToneWhole) {
     EXPECT_LT(ClockMs() - t, 1) << "opening the device took time off the clock";
     speaker.Drain();
     EXPECT_EQ(SoundThreads(), 1) << "the next tone opens the device again";
+    EXPECT_TRUE(said.empty()) << said.front();
   }
   // The reopened device wrote its sound afresh: the 700 Hz tone, exactly
   // its 50 ms, and the speaker off after it.

@@ -598,19 +598,55 @@ def scenario_terminal(session):
 
 
 def scenario_no_display(session):
-    """With no display at all, and with SDL's drivers that show nothing, the
-    graphics start fails and error 1 is reported, as on the headless host
-    without a display adapter."""
+    """With no display at all, and with SDL's drivers that show nothing or a
+    driver SDL does not have, the graphics start fails and error 1 is
+    reported, as on the headless host without a display adapter; one line on
+    standard error says why, in SDL's words where SDL has any."""
     run, _ = session.reference("", [], no_display=True)
     expected, expected_code = run.stdout.decode(), run.returncode
     check(expected == "błąd nr. 1:brak karty graficznej\n", f"headless: {expected!r}")
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-    for label, extra in [("no X server", {}), ("offscreen driver", {"SDL_VIDEODRIVER": "offscreen"}),
-                         ("dummy driver", {"SDL_VIDEODRIVER": "dummy"})]:
+    program = os.path.basename(session.args.game)
+    for label, extra, why in [
+            ("no X server", {}, "SDL found no display to show one on (only its 'offscreen' driver, which shows nothing)"),
+            ("offscreen driver", {"SDL_VIDEODRIVER": "offscreen"},
+             "SDL's video driver 'offscreen', asked for with SDL_VIDEODRIVER, shows nothing to anyone"),
+            ("dummy driver", {"SDL_VIDEODRIVER": "dummy"},
+             "SDL's video driver 'dummy', asked for with SDL_VIDEODRIVER, shows nothing to anyone"),
+            ("a driver SDL does not have", {"SDL_VIDEODRIVER": "nonexistent"},
+             "SDL could not start its video: nonexistent not available")]:
         run = subprocess.run([session.args.game], cwd=session.dir, env=dict(env, **extra), capture_output=True,
                              timeout=TIMEOUT)
         check(run.returncode == expected_code, f"{label}: exit code {run.returncode}, not {expected_code}")
         check(run.stdout.decode() == expected, f"{label}: {run.stdout.decode()!r}")
+        ours = [line for line in run.stderr.decode().splitlines() if line.startswith(program + ": ")]
+        check(ours == [f"{program}: no window: {why}"], f"{label}: standard error {run.stderr.decode()!r}")
+
+
+def scenario_no_sound(session):
+    """A sound device that cannot be opened leaves the game silent, and one
+    line on standard error says why in SDL's words where the device was
+    asked for (SDL_AUDIODRIVER); a machine with no sound card is no error,
+    and nothing is said."""
+    program = os.path.basename(session.args.game)
+    for label, driver, err in [
+            ("a driver SDL does not have", "nonexistent",
+             f"{program}: no sound: SDL could not open the sound device: Audio target 'nonexistent' not available\n"),
+            ("the machine's own sound card, or none", None, "")]:
+        if driver is None:
+            session.env.pop("SDL_AUDIODRIVER", None)
+        else:
+            session.env["SDL_AUDIODRIVER"] = driver
+        session.start_game()
+        wid = session.window()
+        x0, y0, _, _ = session.geometry(wid)
+        session.shown(x0, y0, 2)
+        session.xdotool("key", "x")
+        time.sleep(0.5)
+        session.xdotool("key", "k")
+        code, out, game_err = session.finish_game()
+        expect_farewell(session, code, out, label)
+        check(game_err == err, f"{label}: standard error {game_err!r}")
 
 
 def scenario_stdout_full(session):
@@ -702,6 +738,7 @@ SCENARIOS = {
     "terminal": scenario_terminal,
     "farewell": scenario_farewell,
     "no_display": scenario_no_display,
+    "no_sound": scenario_no_sound,
     "stdout_full": scenario_stdout_full,
     "ppm": scenario_ppm,
     "renderer_placement": scenario_renderer_placement,
