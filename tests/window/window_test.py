@@ -389,22 +389,25 @@ def scenario_threads(session):
     session.start_game()
     pid = session.game.pid
     program = os.path.basename(session.args.game)[:15]
+    session.window()
+    # ThreadSanitizer runs a thread of its own in the program.
+    with open(f"/proc/{pid}/maps") as f:
+        own = [program] if "libtsan" in f.read() else []
     seen = set()
 
     def count(wanted, what):
         def probe():
             names = threads(pid)
             seen.add(tuple(names))
-            return names == wanted
+            return names == sorted(wanted + own)
         wait_for(what, probe)
-    session.window()
-    count(sorted([program, "SDLAudioP2"]), "the sound thread beside the program's during the title tune")
+    count([program, "SDLAudioP2"], "the sound thread beside the program's during the title tune")
     session.xdotool("key", "x")  # the menu, silent
     count([program], "the program's thread alone at the silent menu")
     session.xdotool("key", "k")  # the exit tune, then the farewell
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "the menu's k")
-    check(all(len(names) <= 2 for names in seen), f"more threads than two: {sorted(seen)}")
+    check(all(len(names) <= 2 + len(own) for names in seen), f"more threads than two: {sorted(seen)}")
 
 
 def scenario_resize(session):
