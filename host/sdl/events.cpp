@@ -21,7 +21,7 @@ const QuitRequest kWindowClosed{"the window was closed", 1};
 
 }  // namespace
 
-Events::Events() {
+Events::Events(const std::string& program) : signals_(program) {
   const char* generic = std::getenv("PELTRAVONIX_GENERIC_EVENT_WAIT");
   generic_wait_ = generic != nullptr && std::strcmp(generic, "1") == 0;
 }

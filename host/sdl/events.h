@@ -19,6 +19,7 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/sdl/keys.h"
@@ -31,7 +32,8 @@ class Window;
 
 class Events {
  public:
-  Events();
+  // `program`: the name in front of a line that a signal writes itself.
+  explicit Events(const std::string& program);
 
   // Handles every event waiting, and a signal that came; `window` is null
   // while there is none.

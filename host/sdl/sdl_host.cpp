@@ -48,7 +48,10 @@ enum class Mode { Look, Stall, After };
 
 struct SdlHost::State {
   State(std::string t, std::string p)
-      : title(std::move(t)), program(std::move(p)), speaker([this](const std::string& line) { Say(line); }) {}
+      : title(std::move(t)),
+        program(std::move(p)),
+        events(program),
+        speaker([this](const std::string& line) { Say(line); }) {}
 
   // One line on standard error, the program's name in front.
   void Say(const std::string& line) const { std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str()); }

@@ -4,10 +4,12 @@
 // Threads. The program's thread does everything: the window is made, its
 // events pumped and handled, its picture presented, its keys read and the
 // sound device opened and closed inside the host's calls, and the
-// termination signals are noted by a handler and taken at the waits. The one
-// other thread is SDL's sound thread, whose callback takes the speaker's
-// changes from the SpeakerFeed's lock-free queue and reads the clock (both
-// made for it); it touches nothing else.
+// termination signals are noted by a handler and taken at the waits (or end
+// the process from the handler when the host's own slow work leaves one
+// untaken for two seconds). The one other thread is SDL's sound thread,
+// whose callback takes the speaker's changes from the SpeakerFeed's
+// lock-free queue and reads the clock (both made for it); it touches nothing
+// else, but for a signal's handler that the system runs on it now and then.
 #pragma once
 
 #include <memory>

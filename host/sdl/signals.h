@@ -1,7 +1,9 @@
 // Ctrl+C in the terminal and the termination signals (SIGINT, SIGTERM,
 // SIGHUP) as requests to leave. A handler notes the signal and wakes the
 // program's wait (WaitUntilMs); the program's thread takes the request at its
-// next wait. No thread of its own, and SDL's own handlers stay off.
+// next wait. No thread of its own, and SDL's own handlers stay off. The
+// handler may run on SDL's sound thread too; it only notes the signal and
+// writes one byte.
 //
 // Each system has its own file: signals_posix.cpp.
 #pragma once
@@ -22,7 +24,8 @@ class QuitSignals {
  public:
   // Installs the handlers (and lets a closed standard output lose the text
   // at the end, nothing else); one at a time, on the program's thread.
-  QuitSignals();
+  // `program`: the name in front of the line that ends slow work.
+  explicit QuitSignals(const std::string& program);
   // Puts back what was there.
   ~QuitSignals();
   QuitSignals(const QuitSignals&) = delete;
@@ -32,15 +35,20 @@ class QuitSignals {
   std::optional<QuitRequest> Take();
 };
 
-// Threads started while one lives (SDL's sound thread) never take the
-// signals: they reach the program's thread, and no library's wait is cut
-// short by them. Made on the program's thread; not nested.
-class SignalsKeptFromNewThreads {
+// While one lives, the program's thread is in the host's own slow work,
+// which answers nothing until it returns: opening the window (an X server
+// that takes the connection and never answers holds it for ever) or the
+// sound device (a sound server that does so holds it for half a minute). A
+// quit signal that comes then, or came just before, and is not taken within
+// two seconds, as the work has not returned, ends the process from a
+// handler, with one line on standard error saying what it came while
+// `doing`, and the request's exit code. `doing` must outlive it; not nested.
+class SlowWork {
  public:
-  SignalsKeptFromNewThreads();
-  ~SignalsKeptFromNewThreads();
-  SignalsKeptFromNewThreads(const SignalsKeptFromNewThreads&) = delete;
-  SignalsKeptFromNewThreads& operator=(const SignalsKeptFromNewThreads&) = delete;
+  explicit SlowWork(const char* doing);
+  ~SlowWork();
+  SlowWork(const SlowWork&) = delete;
+  SlowWork& operator=(const SlowWork&) = delete;
 };
 
 // Sleeps until ClockMs() reaches `until` (as closely as SleepUntilMs;

@@ -2,9 +2,10 @@
 // writes a byte to a pipe, and the program's waits polling that pipe.
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -21,9 +22,57 @@ volatile sig_atomic_t g_signal = 0;
 int g_wake[2] = {-1, -1};
 struct sigaction g_saved[std::size(kQuitSignals)];
 struct sigaction g_saved_pipe;
-sigset_t g_saved_mask;
+struct sigaction g_saved_alarm;
+// What the slow work under way does, or null; the signal that came during
+// it (or just before), 0 when none.
+std::atomic<const char*> g_slow_work{nullptr};
+volatile sig_atomic_t g_unanswered = 0;
+// How long a request to leave may go untaken while slow work lasts.
+constexpr unsigned kAnswerSeconds = 2;
+char g_program[64] = "";
+// Standard error as the program got it: the sound libraries' own reports
+// are sent elsewhere while a device opens, the handler's line is not.
+int g_stderr = STDERR_FILENO;
+
+const char* SignalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP"; }
+
+// Only what a signal handler may do: a line put together by hand, one write.
+[[noreturn]] void EndFromHandler(int signal, const char* doing) {
+  char line[256];
+  size_t n = 0;
+  const auto put = [&](const char* text) {
+    for (; *text != '\0' && n < sizeof line - 1; ++text) line[n++] = *text;
+  };
+  const int code = 128 + signal;
+  const char digits[] = {static_cast<char>('0' + code / 100), static_cast<char>('0' + code / 10 % 10),
+                         static_cast<char>('0' + code % 10), '\0'};
+  put(g_program);
+  put(": ");
+  put(SignalName(signal));
+  put(" came while ");
+  put(doing);
+  put(", which did not end within 2 s; ended with exit code ");
+  put(digits);
+  line[n++] = '\n';
+  (void)!::write(g_stderr, line, n);
+  ::_exit(code);
+}
+
+// The slow work's watch: the first request it has not answered is given
+// kAnswerSeconds.
+void Watch(int signal) {
+  if (g_unanswered != 0) return;
+  g_unanswered = signal;
+  ::alarm(kAnswerSeconds);
+}
+
+void OnAlarm(int /*signal*/) {
+  const char* doing = g_slow_work.load();
+  if (doing != nullptr && g_unanswered != 0) EndFromHandler(g_unanswered, doing);
+}
 
 void OnSignal(int signal) {
+  if (g_slow_work.load() != nullptr) Watch(signal);
   const int saved_errno = errno;
   g_signal = signal;
   const char byte = 1;
@@ -31,22 +80,21 @@ void OnSignal(int signal) {
   errno = saved_errno;
 }
 
-sigset_t QuitSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kQuitSignals) sigaddset(&set, signal);
-  return set;
-}
-
 }  // namespace
 
-QuitSignals::QuitSignals() {
+QuitSignals::QuitSignals(const std::string& program) {
+  static_assert(std::atomic<const char*>::is_always_lock_free);
+  program.copy(g_program, sizeof g_program - 1);
+  g_program[std::min(program.size(), sizeof g_program - 1)] = '\0';
+  g_stderr = std::max(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3), STDERR_FILENO);
   if (::pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &action, &g_saved[i]);
+  action.sa_handler = OnAlarm;
+  sigaction(SIGALRM, &action, &g_saved_alarm);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &g_saved_pipe);
@@ -55,10 +103,13 @@ QuitSignals::QuitSignals() {
 QuitSignals::~QuitSignals() {
   for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &g_saved[i], nullptr);
   sigaction(SIGPIPE, &g_saved_pipe, nullptr);
+  sigaction(SIGALRM, &g_saved_alarm, nullptr);
   for (int& fd : g_wake) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+  if (g_stderr != STDERR_FILENO) ::close(g_stderr);
+  g_stderr = STDERR_FILENO;
   g_signal = 0;
 }
 
@@ -71,16 +122,21 @@ std::optional<QuitRequest> QuitSignals::Take() {
   const int signal = g_signal;
   if (signal == 0) return std::nullopt;
   g_signal = 0;
-  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
-  return QuitRequest{std::string(name) + " came", 128 + signal};
+  return QuitRequest{std::string(SignalName(signal)) + " came", 128 + signal};
 }
 
-SignalsKeptFromNewThreads::SignalsKeptFromNewThreads() {
-  const sigset_t set = QuitSet();
-  pthread_sigmask(SIG_BLOCK, &set, &g_saved_mask);
+SlowWork::SlowWork(const char* doing) {
+  g_slow_work.store(doing);
+  if (g_signal != 0) Watch(g_signal);
 }
 
-SignalsKeptFromNewThreads::~SignalsKeptFromNewThreads() { pthread_sigmask(SIG_SETMASK, &g_saved_mask, nullptr); }
+// The work has returned: a request that came meanwhile is taken at the next
+// wait, as any other.
+SlowWork::~SlowWork() {
+  g_slow_work.store(nullptr);
+  ::alarm(0);
+  g_unanswered = 0;
+}
 
 void WaitUntilMs(double until, int fd) {
   pollfd fds[2] = {{g_wake[0], POLLIN, 0}, {fd, POLLIN, 0}};

@@ -65,7 +65,7 @@ void Speaker::Open() {
   int devices = 0;
   {
     const StderrSilenced quiet;
-    const SignalsKeptFromNewThreads signals_here;
+    const SlowWork slow("opening the sound device");
     if (!audio_up_) audio_up_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (audio_up_) {
       devices = SDL_GetNumAudioDevices(0);
@@ -86,6 +86,7 @@ void Speaker::Open() {
 void Speaker::CloseDevice() {
   if (device_ == 0) return;
   const ClockHold hold;
+  const SlowWork slow("closing the sound device");
   SDL_CloseAudioDevice(device_);
   device_ = 0;
 }

@@ -6,6 +6,7 @@
 
 #include "host/sdl/clock.h"
 #include "host/sdl/geometry.h"
+#include "host/sdl/signals.h"
 #include "host/sdl/window_icon.h"
 #include "platform/palette.h"
 
@@ -26,6 +27,7 @@ int DisplayRate(int display) {
 
 std::unique_ptr<Window> Window::Open(const std::string& title, const std::function<void(const std::string&)>& say) {
   LogXErrors();
+  const SlowWork slow("opening the window");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     say(std::string("no window: SDL could not start its video: ") + SDL_GetError());
     return nullptr;

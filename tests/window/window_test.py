@@ -18,6 +18,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -652,6 +653,79 @@ def scenario_no_sound(session):
         check(game_err == err, f"{label}: standard error {game_err!r}")
 
 
+def scenario_sound_server_hangs(session):
+    """A sound server that takes the connection and never answers holds the
+    opening of the sound device for half a minute, in which the program can
+    answer nothing: a termination signal then still ends the game two seconds
+    later, with one line on standard error and 128 and the signal's number."""
+    path = os.path.join(session.dir, "sound-server")
+    server = socket.socket(socket.AF_UNIX)
+    server.bind(path)
+    server.listen(8)
+    server.settimeout(TIMEOUT)
+    session.env.update(PULSE_SERVER=f"unix:{path}", SDL_AUDIODRIVER="pulseaudio")
+    try:
+        session.start_game()
+        wid = session.window()
+        x0, y0, _, _ = session.geometry(wid)
+        session.shown(x0, y0, 2)  # the first picture is up: the device is opened next
+        held = server.accept()[0]
+        time.sleep(0.5)
+        check(session.game.poll() is None, "the game ended by itself")
+        asked = time.monotonic()
+        session.game.send_signal(signal.SIGTERM)
+        code, out, err = session.finish_game()
+        took = time.monotonic() - asked
+        held.close()
+    finally:
+        server.close()
+    program = os.path.basename(session.args.game)
+    check(code == 143, f"exit code {code}")
+    check(err == f"{program}: SIGTERM came while opening the sound device, which did not end within 2 s; "
+                 "ended with exit code 143\n", f"standard error {err!r}")
+    check(2 <= took < 3, f"the game ended {took:.1f} s after the signal, not 2")
+
+
+def scenario_display_hangs(session):
+    """An X server that takes the connection and never answers holds the
+    opening of the window for ever: a termination signal still ends the game
+    two seconds later, with one line on standard error and 128 and the
+    signal's number."""
+    # A display number of our own, claimed the way X servers claim theirs.
+    number = next(n for n in range(300, 400) if not os.path.exists(f"/tmp/.X{n}-lock"))
+    lock = f"/tmp/.X{number}-lock"
+    with open(os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444), "w") as f:
+        f.write(f"{os.getpid():10d}\n")
+    path = f"/tmp/.X11-unix/X{number}"
+    os.makedirs("/tmp/.X11-unix", exist_ok=True)
+    server = socket.socket(socket.AF_UNIX)
+    try:
+        server.bind(path)
+        server.listen(8)
+        server.settimeout(TIMEOUT)
+        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=dict(env, DISPLAY=f":{number}"),
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        held = server.accept()[0]
+        time.sleep(0.5)
+        check(session.game.poll() is None, "the game ended by itself")
+        asked = time.monotonic()
+        session.game.send_signal(signal.SIGTERM)
+        code, _, err = session.finish_game()
+        took = time.monotonic() - asked
+        held.close()
+    finally:
+        server.close()
+        for leftover in (path, lock):
+            if os.path.exists(leftover):
+                os.remove(leftover)
+    program = os.path.basename(session.args.game)
+    check(code == 143, f"exit code {code}")
+    check(err == f"{program}: SIGTERM came while opening the window, which did not end within 2 s; "
+                 "ended with exit code 143\n", f"standard error {err!r}")
+    check(2 <= took < 3, f"the game ended {took:.1f} s after the signal, not 2")
+
+
 def scenario_stdout_full(session):
     """Standard output on a full device: the farewell cannot be written, so
     the run-time error report for it goes to standard error and its number
@@ -742,12 +816,14 @@ SCENARIOS = {
     "farewell": scenario_farewell,
     "no_display": scenario_no_display,
     "no_sound": scenario_no_sound,
+    "sound_server_hangs": scenario_sound_server_hangs,
+    "display_hangs": scenario_display_hangs,
     "stdout_full": scenario_stdout_full,
     "ppm": scenario_ppm,
     "renderer_placement": scenario_renderer_placement,
 }
 # Scenarios that need no X server.
-WITHOUT_X = {"no_display", "ppm"}
+WITHOUT_X = {"no_display", "display_hangs", "ppm"}
 
 
 def main():
