@@ -93,20 +93,18 @@ bool Events::TakeAnything() {
   return any;
 }
 
-void Events::Wait(double until, const Window* window) const {
-  if (window == nullptr) {
-    WaitUntilMs(until, -1);
-  } else if (window->X11() != nullptr && !generic_wait_) {
-    WaitUntilMs(until, window->X11()->Descriptor());
-  } else {
-    // SDL's wait leaves what came in its queue for the next Pump.
-    const double left = until - ClockMs();
-    if (left >= 1) {
-      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<double>(std::floor(left), kSignalLookMs)));
-    } else if (left > 0) {
-      SleepUntilMs(until);
-    }
+bool Events::Wait(double until, const Window* window) const {
+  if (window == nullptr) return WaitUntilMs(until, -1);
+  if (window->X11() != nullptr && !generic_wait_) return WaitUntilMs(until, window->X11()->Descriptor());
+  // SDL's wait leaves what came in its queue for the next Pump; the signals
+  // are looked at after each stretch of it.
+  const double left = until - ClockMs();
+  if (left >= 1) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<double>(std::floor(left), kSignalLookMs)));
+    return true;
   }
+  if (left > 0) SleepUntilMs(until);
+  return false;
 }
 
 }  // namespace host::sdl

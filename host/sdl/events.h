@@ -42,8 +42,9 @@ class Events {
   // pc::RequestQuit); true if there was anything. Only inside a look.
   bool HandOver();
   // Blocks until an event may have come or the clock reaches `until`
-  // (kForever: no limit). Called right after Pump.
-  void Wait(double until, const Window* window) const;
+  // (kForever: no limit). Called right after Pump. False when it waited to
+  // `until` and nothing came.
+  bool Wait(double until, const Window* window) const;
 
   // A request to leave that has not been handed over.
   const std::optional<QuitRequest>& PendingQuit() const { return quit_; }

@@ -75,21 +75,23 @@ struct SdlHost::State {
   }
 
   // Blocks until something may have come, or the clock reaches `until`, or
-  // the window or the sound device has something to do.
-  void Block(double until) const {
+  // the window or the sound device has something to do. False when the
+  // clock reached `until` and nothing came.
+  bool Block(double until) const {
     double wake = std::min(until, speaker.NextTendAt());
     if (window) wake = std::min(wake, window->NextPresentAt());
-    events.Wait(wake, window.get());
+    return events.Wait(wake, window.get()) || wake < until;
   }
 
   // Until the clock reaches `until`, the window kept live and its picture
-  // presented as it may be.
+  // presented as it may be. A sleep that reached its time with nothing come
+  // meanwhile ends there, without looking again.
   void Sleep(double until, Mode mode, const std::string& waiting_for = {}) {
     for (;;) {
       Service(mode, waiting_for);
       if (sdl::ClockMs() >= until) return;
       if (window && window->PresentIfDue(until)) continue;
-      Block(until);
+      if (!Block(until)) return;
     }
   }
 

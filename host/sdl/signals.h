@@ -53,7 +53,8 @@ class SlowWork {
 
 // Sleeps until ClockMs() reaches `until` (as closely as SleepUntilMs;
 // kForever: without limit), or less: until a quit signal comes or, when `fd`
-// is not -1, `fd` has something to read.
-void WaitUntilMs(double until, int fd);
+// is not -1, `fd` has something to read. False when it slept to `until`
+// with neither.
+bool WaitUntilMs(double until, int fd);
 
 }  // namespace host::sdl

@@ -138,15 +138,15 @@ SlowWork::~SlowWork() {
   g_unanswered = 0;
 }
 
-void WaitUntilMs(double until, int fd) {
+bool WaitUntilMs(double until, int fd) {
   pollfd fds[2] = {{g_wake[0], POLLIN, 0}, {fd, POLLIN, 0}};
   const nfds_t count = fd >= 0 ? 2 : 1;
   if (until >= kForever) {
     ::ppoll(fds, count, nullptr, nullptr);
-    return;
+    return true;
   }
   const double left = until - ClockMs();
-  if (left <= 0) return;
+  if (left <= 0) return false;
   // A timed poll may wake as much as a five-hundredth of its time late (the
   // kernel's allowance for a waiting process of low priority; a thousandth
   // at normal priority): it is asked to wake that much early, and the rest
@@ -155,7 +155,9 @@ void WaitUntilMs(double until, int fd) {
   timespec limit{};
   limit.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
   limit.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-  if (::ppoll(fds, count, &limit, nullptr) == 0) SleepUntilMs(until);
+  if (::ppoll(fds, count, &limit, nullptr) != 0) return true;
+  SleepUntilMs(until);
+  return false;
 }
 
 }  // namespace host::sdl

@@ -26,7 +26,8 @@ class Signals : public ::testing::Test {
 TEST_F(Signals, EachIsARequestToLeaveWithItsCode) {
   QuitSignals signals("test");
   EXPECT_FALSE(signals.Take());
-  for (const auto& [signal, why] : {std::pair{SIGINT, "SIGINT came"}, {SIGTERM, "SIGTERM came"}, {SIGHUP, "SIGHUP came"}}) {
+  for (const auto& [signal, why] :
+       {std::pair{SIGINT, "SIGINT came"}, {SIGTERM, "SIGTERM came"}, {SIGHUP, "SIGHUP came"}}) {
     std::raise(signal);
     const auto request = signals.Take();
     ASSERT_TRUE(request) << why;
