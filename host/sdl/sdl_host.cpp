@@ -1,12 +1,12 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/sdl/clock.h"
@@ -16,7 +16,6 @@
 #include "host/sdl/window.h"
 #include "host/terminal.h"
 #include "host/text_output.h"
-#include "platform/keyboard.h"
 #include "platform/system.h"
 
 namespace host {
@@ -24,20 +23,6 @@ namespace {
 
 // How long the window shows the final screen when there is no terminal.
 constexpr double kEndScreenMs = 3000;
-
-// Writes all of `bytes` to standard output: 0, or the run time's error
-// number when a write fails (101 when the disk is full).
-int WriteOut(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) return errno;
-    if (n <= 0) return 101;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
 
 // What a wait does with what comes: a look hands keys and requests to leave
 // to the program; a stall keeps the keys for the next look and ends the run
@@ -172,7 +157,7 @@ void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background, const Pictu
 }
 
 void SdlHost::ShowText(const TextScreen& screen) {
-  if (s_->screen) s_->Check(WriteOut(s_->screen->Update(screen)));
+  if (s_->screen) s_->Check(WriteStdout(s_->screen->Update(screen)));
   if (s_->text_in_window) s_->ShowTextInWindow(screen);
 }
 
@@ -220,13 +205,11 @@ void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
   s_->speaker.Drain();
   std::string out = s_->screen ? s_->screen->Update(screen) : TextScreenLines(screen);
   if (!stdout_line.empty()) out += StdoutLineText(stdout_line) + "\n";
-  s_->Check(WriteOut(out));
+  s_->Check(WriteStdout(out));
+  // The run time checks every write of the text screen; the report of a
+  // failed one can only go to standard error.
   if (s_->output_error != 0) {
-    // The run time checks every write of the text screen; the report of a
-    // failed one can only go to standard error.
-    std::fprintf(stderr,
-                 "Runtime error %03d at 0000:0018.\n%s: the text screen could not be written to standard output: %s\n",
-                 s_->output_error, s_->title.c_str(), std::strerror(s_->output_errno));
+    std::fputs(StdoutFailureReport(s_->program, s_->output_error, s_->output_errno).c_str(), stderr);
   }
   if (!s_->window) return;
   // A run the player asked to end ends here. Otherwise, with a terminal, a

@@ -22,8 +22,9 @@ struct QuitRequest {
 
 class QuitSignals {
  public:
-  // Installs the handlers (and lets a closed standard output lose the text
-  // at the end, nothing else); one at a time, on the program's thread.
+  // Installs the handlers (and lets a closed standard output, or a limit on
+  // the size of the file it goes to, fail the write of the text at the end
+  // instead of killing the program); one at a time, on the program's thread.
   // `program`: the name in front of the line that ends slow work.
   explicit QuitSignals(const std::string& program);
   // Puts back what was there.

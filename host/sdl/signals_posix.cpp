@@ -22,6 +22,7 @@ volatile sig_atomic_t g_signal = 0;
 int g_wake[2] = {-1, -1};
 struct sigaction g_saved[std::size(kQuitSignals)];
 struct sigaction g_saved_pipe;
+struct sigaction g_saved_size;
 struct sigaction g_saved_alarm;
 // What the slow work under way does, or null; the signal that came during
 // it (or just before), 0 when none.
@@ -98,11 +99,13 @@ QuitSignals::QuitSignals(const std::string& program) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &g_saved_pipe);
+  sigaction(SIGXFSZ, &ignore, &g_saved_size);
 }
 
 QuitSignals::~QuitSignals() {
   for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &g_saved[i], nullptr);
   sigaction(SIGPIPE, &g_saved_pipe, nullptr);
+  sigaction(SIGXFSZ, &g_saved_size, nullptr);
   sigaction(SIGALRM, &g_saved_alarm, nullptr);
   for (int& fd : g_wake) {
     if (fd >= 0) ::close(fd);

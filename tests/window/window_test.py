@@ -15,6 +15,7 @@ import gzip
 import os
 import pty
 import re
+import resource
 import select
 import shutil
 import signal
@@ -727,23 +728,32 @@ def scenario_display_hangs(session):
 
 
 def scenario_stdout_full(session):
-    """Standard output on a full device: the farewell cannot be written, so
-    the run-time error report for it goes to standard error and its number
-    (101) is the exit code."""
-    with open("/dev/full", "wb") as full:
-        session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=session.env, stdout=full,
-                                        stderr=subprocess.PIPE)
-    session.window()
-    session.xdotool("key", "x")
-    time.sleep(0.5)
-    session.xdotool("key", "k")
-    _, err = session.game.communicate(timeout=TIMEOUT)
-    code = session.game.returncode
-    session.game = None
-    err = err.decode(errors="replace")
-    check(code == 101, f"exit code {code}")
-    check(re.search(r"^Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\.$", err, re.M), f"no report: {err!r}")
-    check("No space left on device" in err, f"no reason: {err!r}")
+    """Standard output on a full device, or in a file that may not grow past
+    a limit: the farewell cannot be written, so the run-time error report for
+    it goes to standard error and its number (101) is the exit code."""
+    program = os.path.basename(session.args.game)
+    limited = os.path.join(session.dir, "limited.txt")
+    for label, path, limit, reason in [("a full device", "/dev/full", None, "No space left on device"),
+                                       ("a file size limit", limited, 100, "File too large")]:
+        def limit_size(size=limit):
+            if size is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+        with open(path, "wb") as out:
+            session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=session.env, stdout=out,
+                                            stderr=subprocess.PIPE, preexec_fn=limit_size)
+        session.window()
+        session.xdotool("key", "x")
+        time.sleep(0.5)
+        session.xdotool("key", "k")
+        _, err = session.game.communicate(timeout=TIMEOUT)
+        code = session.game.returncode
+        session.game = None
+        err = err.decode(errors="replace")
+        check(code == 101, f"{label}: exit code {code}")
+        # (Libraries that make files of their own may say so too, under a limit.)
+        check(re.search(r"^Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\.\n" + re.escape(program) +
+                        ": the text screen could not be written to standard output: " + reason + "$", err, re.M),
+              f"{label}: standard error {err!r}")
 
 
 def scenario_renderer_placement(session):
