@@ -439,6 +439,7 @@ def scenario_stuck(session):
             check(err.decode(errors="replace") == expected, f"{way}: standard error {err!r}")
             check(out == b"", f"{way}: the program wrote {out!r}")
             check(took < 2, f"{way}: the process ended {took:.2f} s after the request")
+            print(f"{way}: ended {took * 1000:.0f} ms after the request")
             with open(path, newline="") as f:
                 check(f.read() == SCORES, f"{way}: the score file changed")
 
