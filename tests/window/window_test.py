@@ -654,44 +654,57 @@ def scenario_no_sound(session):
         check(game_err == err, f"{label}: standard error {game_err!r}")
 
 
-def scenario_sound_server_hangs(session):
-    """A sound server that takes the connection and never answers holds the
-    opening of the sound device for half a minute, in which the program can
-    answer nothing: a termination signal then still ends the game two seconds
-    later, with one line on standard error and 128 and the signal's number."""
-    path = os.path.join(session.dir, "sound-server")
+def silent_server(path):
+    """A server on the Unix socket `path` that takes connections and never
+    answers."""
     server = socket.socket(socket.AF_UNIX)
     server.bind(path)
     server.listen(8)
     server.settimeout(TIMEOUT)
+    return server
+
+
+def expect_signal_ends_slow_work(session, server, doing):
+    """The game, held by `server`, answers a termination signal two seconds
+    later with one line on standard error saying it came while `doing`, and
+    128 and the signal's number."""
+    held = server.accept()[0]
+    time.sleep(0.5)
+    check(session.game.poll() is None, "the game ended by itself")
+    asked = time.monotonic()
+    session.game.send_signal(signal.SIGTERM)
+    code, _, err = session.finish_game()
+    took = time.monotonic() - asked
+    held.close()
+    program = os.path.basename(session.args.game)
+    check(code == 143, f"exit code {code}")
+    check(err == f"{program}: SIGTERM came while {doing}, which did not end within 2 s; ended with exit code 143\n",
+          f"standard error {err!r}")
+    check(2 <= took < 3, f"the game ended {took:.1f} s after the signal, not 2")
+
+
+def scenario_sound_server_hangs(session):
+    """A sound server that takes the connection and never answers holds the
+    opening of the sound device for half a minute, in which the program can
+    answer nothing: a termination signal then still ends the game two seconds
+    later."""
+    path = os.path.join(session.dir, "sound-server")
+    server = silent_server(path)
     session.env.update(PULSE_SERVER=f"unix:{path}", SDL_AUDIODRIVER="pulseaudio")
     try:
         session.start_game()
         wid = session.window()
         x0, y0, _, _ = session.geometry(wid)
         session.shown(x0, y0, 2)  # the first picture is up: the device is opened next
-        held = server.accept()[0]
-        time.sleep(0.5)
-        check(session.game.poll() is None, "the game ended by itself")
-        asked = time.monotonic()
-        session.game.send_signal(signal.SIGTERM)
-        code, out, err = session.finish_game()
-        took = time.monotonic() - asked
-        held.close()
+        expect_signal_ends_slow_work(session, server, "opening the sound device")
     finally:
         server.close()
-    program = os.path.basename(session.args.game)
-    check(code == 143, f"exit code {code}")
-    check(err == f"{program}: SIGTERM came while opening the sound device, which did not end within 2 s; "
-                 "ended with exit code 143\n", f"standard error {err!r}")
-    check(2 <= took < 3, f"the game ended {took:.1f} s after the signal, not 2")
 
 
 def scenario_display_hangs(session):
     """An X server that takes the connection and never answers holds the
     opening of the window for ever: a termination signal still ends the game
-    two seconds later, with one line on standard error and 128 and the
-    signal's number."""
+    two seconds later."""
     # A display number of our own, claimed the way X servers claim theirs.
     number = next(n for n in range(300, 400) if not os.path.exists(f"/tmp/.X{n}-lock"))
     lock = f"/tmp/.X{number}-lock"
@@ -699,32 +712,20 @@ def scenario_display_hangs(session):
         f.write(f"{os.getpid():10d}\n")
     path = f"/tmp/.X11-unix/X{number}"
     os.makedirs("/tmp/.X11-unix", exist_ok=True)
-    server = socket.socket(socket.AF_UNIX)
     try:
-        server.bind(path)
-        server.listen(8)
-        server.settimeout(TIMEOUT)
-        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-        session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=dict(env, DISPLAY=f":{number}"),
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        held = server.accept()[0]
-        time.sleep(0.5)
-        check(session.game.poll() is None, "the game ended by itself")
-        asked = time.monotonic()
-        session.game.send_signal(signal.SIGTERM)
-        code, _, err = session.finish_game()
-        took = time.monotonic() - asked
-        held.close()
+        server = silent_server(path)
+        try:
+            env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+            session.game = subprocess.Popen([session.args.game], cwd=session.dir,
+                                            env=dict(env, DISPLAY=f":{number}"), stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE)
+            expect_signal_ends_slow_work(session, server, "opening the window")
+        finally:
+            server.close()
     finally:
-        server.close()
         for leftover in (path, lock):
             if os.path.exists(leftover):
                 os.remove(leftover)
-    program = os.path.basename(session.args.game)
-    check(code == 143, f"exit code {code}")
-    check(err == f"{program}: SIGTERM came while opening the window, which did not end within 2 s; "
-                 "ended with exit code 143\n", f"standard error {err!r}")
-    check(2 <= took < 3, f"the game ended {took:.1f} s after the signal, not 2")
 
 
 def scenario_stdout_full(session):
