@@ -14,7 +14,6 @@ import sys
 # What the sources of each folder may include, by folder; the longest folder
 # that holds a file decides. Folders not named here (tools, tests, bench,
 # fuzz) may include anything but another folder's private header.
-SUBSYSTEMS = ["game/combat", "game/screens", "game/sounds", "game/scores"]
 MAY_INCLUDE = {
     "platform": ["platform"],
     "game/common": ["game/common", "platform"],
