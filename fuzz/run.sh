@@ -33,11 +33,11 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefin
 # same flags: leaks of a run-once generator are no concern.
 export ASAN_OPTIONS=detect_leaks=0
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPELTRAVONIX_SDL=OFF -DPELTRAVONIX_TESTS=OFF -DPELTRAVONIX_BENCH=OFF \
+  -DPELTRAVONIX_SDL=OFF -DPELTRAVONIX_TESTS=OFF -DPELTRAVONIX_BENCH=OFF -DPELTRAVONIX_VIDEO=OFF \
   -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target game_1_01 host_headless >/dev/null
 libs=("$build/libgame_1_01.a" "$build/host/headless/libhost_headless.a" "$build/libhost_common.a"
-  "$build/platform/libplatform.a" -lpng)
+  "$build/platform/libplatform.a")
 # The score file fuzzer fails the run time's writes and truncations itself.
 declare -A extra=([score_file]="-Wl,--wrap=write,--wrap=ftruncate")
 for t in "${targets[@]}"; do
