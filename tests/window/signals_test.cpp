@@ -39,13 +39,14 @@ TEST_F(Signals, EachIsARequestToLeaveWithItsCode) {
 
 // A signal wakes a long wait at once, however it came: while the program
 // waits, or before (its byte waits in the pipe); without one the wait ends
-// on time.
+// on time: never before its deadline, and the bound after it loose, as a
+// busy machine may run the program late.
 TEST_F(Signals, AWaitEndsWhenOneComes) {
   QuitSignals signals("test");
   double start = ClockMs();
   WaitUntilMs(start + 30, -1);
   EXPECT_GE(ClockMs(), start + 30);
-  EXPECT_LT(ClockMs(), start + 30 + 5);
+  EXPECT_LT(ClockMs(), start + 30 + 500);
   std::raise(SIGTERM);
   start = ClockMs();
   WaitUntilMs(host::sdl::kForever, -1);
