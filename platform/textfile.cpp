@@ -3,19 +3,13 @@
 // and then written in one go, or not at all.
 #include "platform/textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/cp852.h"
-#include "platform/file_lock.h"
+#include "platform/file.h"
 #include "platform/host.h"
 #include "platform/internal.h"
 
@@ -24,15 +18,12 @@ namespace pc {
 struct TextFileData {
   enum class Mode { Closed, Input, Output };
 
-  ~TextFileData() {
-    if (fd >= 0) ::close(fd);
-  }
-
   std::string name;  // code page 852
   Mode mode = Mode::Closed;
-  int fd = -1;
-  // Reading.
+  SystemFile file;
+  // Reading: the buffer holds the bytes from `offset` on.
   std::array<char, 4096> buffer;
+  int64_t offset = 0;
   size_t pos = 0, len = 0;
   bool at_end = false;
   // Appending: the text still to be written, and whether Append made the file.
@@ -54,14 +45,11 @@ constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr size_t kLineLimit = 255;
 // The appending rule looks for a Ctrl-Z in this many bytes at the file's end.
-constexpr off_t kCutWindow = 128;
+constexpr int64_t kCutWindow = 128;
 // How often a lock that another program holds is tried again.
 constexpr double kLockRetryMs = 10;
 
-// Error numbers of the run time.
-constexpr int kFileNotFound = 2;
-constexpr int kAccessDenied = 5;
-constexpr int kDiskFull = 101;
+// Error numbers of the run time, beside those of the files (platform/file.h).
 constexpr int kNotAssigned = 102;
 constexpr int kNotOpen = 103;
 constexpr int kNotOpenForInput = 104;
@@ -78,17 +66,6 @@ enum Address : uint16_t {
   kCloseAddress = 0x0017,
 };
 
-// clang-format off
-int ErrorNumber(int err) {
-  switch (err) {
-    case ENOENT: return kFileNotFound;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return kAccessDenied;
-    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
-    default: return err;
-  }
-  // clang-format on
-}
-
 TextFileData& Assigned(TextFile& f, uint16_t address) {
   if (!f.data) detail::RunErrorAt(kNotAssigned, address);
   return *f.data;
@@ -102,59 +79,31 @@ TextFileData& OpenAs(TextFile& f, Mode mode, int error, uint16_t address) {
 
 std::string Path(const TextFileData& d) { return ToUtf8(d.name); }
 
-std::string Reason(int err) {
-  switch (err) {
-    case kFileNotFound: return "no such file";
-    case kAccessDenied: return "access denied (not writable, or not a regular file)";
-    case kDiskFull: return "no space left on device";
-    default: return std::strerror(err);
-  }
+// The file's full path, in UTF-8 on every system.
+std::string FullPath(const std::string& utf8) {
+  std::error_code error;
+  const auto path = std::filesystem::absolute(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())), error);
+  const std::u8string full = path.u8string();
+  return std::string(full.begin(), full.end());
 }
 
 // The run-time error report for a failed file operation, and beside it a
 // line on standard error in plain words: the file's full path, what was
 // being done and why, so the player knows what to fix.
 [[noreturn]] void FileError(const std::string& name, int err, uint16_t address, const char* doing) {
-  std::error_code error;
-  const std::string path = std::filesystem::absolute(ToUtf8(name), error).string();
-  std::fprintf(stderr, "%s: cannot %s: %s\n", path.c_str(), doing, Reason(err).c_str());
+  std::fprintf(stderr, "%s: cannot %s: %s\n", FullPath(ToUtf8(name)).c_str(), doing, FileErrorText(err).c_str());
   detail::RunErrorAt(err, address);
 }
 
 // Ends the open file; the caller reports `err` afterwards.
 void Drop(TextFileData& d) {
-  if (d.fd >= 0) ::close(d.fd);
-  d.fd = -1;
+  d.file.Close();
   d.mode = Mode::Closed;
   d.output.clear();
+  d.offset = 0;
   d.pos = d.len = 0;
   d.at_end = false;
   d.created = false;
-}
-
-// Reads up to n bytes at offset; the number read, or -1 with errno set.
-ssize_t ReadAt(int fd, off_t offset, char* p, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd, p + done, n - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-// 0 when all of it was written; a write that takes fewer bytes than asked
-// means the disk is full.
-int WriteAt(int fd, off_t offset, const char* p, size_t n) {
-  if (::lseek(fd, offset, SEEK_SET) < 0) return ErrorNumber(errno);
-  for (;;) {
-    const ssize_t put = ::write(fd, p, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return ErrorNumber(errno);
-    return static_cast<size_t>(put) == n ? 0 : kDiskFull;
-  }
 }
 
 // Writes the appended text by the appending rule. The bytes it overwrites
@@ -170,29 +119,28 @@ int WriteAt(int fd, off_t offset, const char* p, size_t n) {
 int WriteOut(TextFileData& d) {
   if (d.output.empty()) return 0;
   for (;;) {
-    const detail::FileLock lock = detail::TryLockFile(d.fd);
-    if (lock == detail::FileLock::Taken) break;
-    if (lock == detail::FileLock::Failed) return ErrorNumber(errno);
-    std::error_code error;
-    const std::string path = std::filesystem::absolute(Path(d), error).string();
+    int err = 0;
+    const FileLock lock = d.file.TryLock(err);
+    if (lock == FileLock::Taken) break;
+    if (lock == FileLock::Failed) return err;
     host::Host& host = detail::CurrentHost();
-    host.StallUntilMs(host.NowMs() + kLockRetryMs,
-                      "waiting for " + path + ", which another program has locked (nothing was written to it)");
+    host.StallUntilMs(
+        host.NowMs() + kLockRetryMs,
+        "waiting for " + FullPath(Path(d)) + ", which another program has locked (nothing was written to it)");
   }
-  struct stat st;
-  if (::fstat(d.fd, &st) != 0) return ErrorNumber(errno);
-  off_t size = st.st_size;
+  int64_t size = 0;
+  if (const int err = d.file.Size(size)) return err;
   // The tail searched for a Ctrl-Z, and two bytes more to see whether the
   // text before the append point ends with a line end.
-  const off_t kept_from = std::max<off_t>(0, size - kCutWindow - 2);
+  const int64_t kept_from = std::max<int64_t>(0, size - kCutWindow - 2);
   std::string kept(static_cast<size_t>(size - kept_from), '\0');
-  const ssize_t got = ReadAt(d.fd, kept_from, kept.data(), kept.size());
-  if (got < 0) return ErrorNumber(errno);
-  kept.resize(static_cast<size_t>(got));
-  size = kept_from + got;
-  const off_t search_from = std::max<off_t>(kept_from, size - kCutWindow);
+  size_t got = 0;
+  if (const int err = d.file.ReadAt(kept_from, kept.data(), kept.size(), got)) return err;
+  kept.resize(got);
+  size = kept_from + static_cast<int64_t>(got);
+  const int64_t search_from = std::max<int64_t>(kept_from, size - kCutWindow);
   const size_t z = kept.find(kCtrlZ, static_cast<size_t>(search_from - kept_from));
-  const off_t cut = z == std::string::npos ? size : kept_from + static_cast<off_t>(z);
+  const int64_t cut = z == std::string::npos ? size : kept_from + static_cast<int64_t>(z);
 
   // The new text starts a line of its own, even after a last line that had
   // no line end (CR, or CR LF).
@@ -204,15 +152,15 @@ int WriteOut(TextFileData& d) {
   }
   text += d.output;
 
-  const off_t end = cut + static_cast<off_t>(text.size());
-  int err = WriteAt(d.fd, cut, text.data(), text.size());
-  if (err == 0 && end < size && ::ftruncate(d.fd, end) != 0) err = ErrorNumber(errno);
+  const int64_t end = cut + static_cast<int64_t>(text.size());
+  int err = d.file.WriteAt(cut, text.data(), text.size());
+  if (err == 0 && end < size) err = d.file.Truncate(end);
   if (err != 0) {
     // Back to the old length, and the overwritten bytes back in place; both
     // stay within blocks the file already had.
-    if (::ftruncate(d.fd, size) == 0) {
+    if (d.file.Truncate(size) == 0) {
       const size_t from = static_cast<size_t>(cut - kept_from);
-      WriteAt(d.fd, cut, kept.data() + from, kept.size() - from);
+      d.file.WriteAt(cut, kept.data() + from, kept.size() - from);
     }
   }
   return err;
@@ -225,11 +173,10 @@ void CloseFile(TextFileData& d, uint16_t address) {
   const bool writing = d.mode == Mode::Output;
   if (writing) {
     err = WriteOut(d);
-    if (err != 0 && d.created) ::unlink(Path(d).c_str());
+    if (err != 0 && d.created) RemoveFile(Path(d));
   }
-  const int fd = d.fd;
-  d.fd = -1;
-  if (::close(fd) != 0 && err == 0) err = ErrorNumber(errno);
+  const int closed = d.file.Close();
+  if (err == 0) err = closed;
   Drop(d);
   if (err != 0) FileError(d.name, err, address, writing ? "write the new line to it" : "close it");
 }
@@ -238,36 +185,20 @@ void CloseFile(TextFileData& d, uint16_t address) {
 int Peek(TextFileData& d, uint16_t address) {
   if (d.pos == d.len) {
     if (d.at_end) return -1;
-    ssize_t got;
-    do {
-      got = ::read(d.fd, d.buffer.data(), d.buffer.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      const int err = ErrorNumber(errno);
+    d.offset += static_cast<int64_t>(d.len);
+    size_t got = 0;
+    if (const int err = d.file.ReadAt(d.offset, d.buffer.data(), d.buffer.size(), got)) {
       Drop(d);
       FileError(d.name, err, address, "read it");
     }
     d.pos = 0;
-    d.len = static_cast<size_t>(got);
+    d.len = got;
     if (got == 0) {
       d.at_end = true;
       return -1;
     }
   }
   return static_cast<unsigned char>(d.buffer[d.pos]);
-}
-
-// Opens the file and makes sure it is a regular one: a device, a pipe or a
-// folder (or a link to one) is refused as access denied before a byte is
-// read or written, so an endless or blocking file cannot hang the program.
-// Opening does not wait for a pipe's other end; on a regular file the flag
-// that ensures it changes nothing. 0 or the error number.
-int OpenRegular(TextFileData& d, int flags) {
-  d.fd = ::open(Path(d).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (d.fd < 0) return ErrorNumber(errno);
-  struct stat st;
-  if (::fstat(d.fd, &st) != 0) return ErrorNumber(errno);
-  return S_ISREG(st.st_mode) ? 0 : kAccessDenied;
 }
 
 // The file's name as the trace shows it; none before Assign.
@@ -293,12 +224,12 @@ void Append(TextFile& f) {
   detail::Operation("Append");
   TextFileData& d = Assigned(f, kAppendAddress);
   if (d.mode != Mode::Closed) CloseFile(d, kAppendAddress);
-  int err = OpenRegular(d, O_RDWR);
+  int err = d.file.OpenExisting(Path(d), true);
   if (err == kFileNotFound) {
-    err = OpenRegular(d, O_RDWR | O_CREAT | O_EXCL);
+    err = d.file.CreateNew(Path(d));
     d.created = err == 0;
     // Another game that ended at the same moment made it first.
-    if (err == EEXIST) err = OpenRegular(d, O_RDWR);
+    if (err == kFileExists) err = d.file.OpenExisting(Path(d), true);
   }
   if (err != 0) {
     Drop(d);
@@ -311,7 +242,7 @@ void Reset(TextFile& f) {
   detail::Operation("Reset");
   TextFileData& d = Assigned(f, kResetAddress);
   if (d.mode != Mode::Closed) CloseFile(d, kResetAddress);
-  const int err = OpenRegular(d, O_RDONLY);
+  const int err = d.file.OpenExisting(Path(d), false);
   if (err != 0) {
     Drop(d);
     FileError(d.name, err, kResetAddress, "open it for reading");

@@ -17,4 +17,10 @@ std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i);
 // Appends one code point to `out`.
 void AppendUtf8(std::string& out, char32_t cp);
 
+// UTF-16, as Windows names files and writes to its console: a malformed
+// character of the UTF-8 becomes U+FFFD, and so does a lone surrogate of the
+// UTF-16.
+std::u16string ToUtf16(std::string_view utf8);
+std::string FromUtf16(std::u16string_view utf16);
+
 }  // namespace pc

@@ -2,12 +2,10 @@
 // read and written as bytes.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,9 +17,11 @@ namespace test_support {
 class TempDir {
  public:
   TempDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "peltravonix-test-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a folder from " + name);
-    path_ = name;
+    std::random_device seed;
+    std::mt19937_64 pick(seed());
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("peltravonix-test-" + std::to_string(pick() % 1000000000));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~TempDir() {
     std::error_code ignored;
