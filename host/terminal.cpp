@@ -1,13 +1,7 @@
 #include "host/terminal.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/cp852.h"
 #include "platform/utf8.h"
@@ -94,35 +88,10 @@ std::string TerminalScreen::Update(const TextScreen& screen) {
   return out;
 }
 
-bool StdoutTerminal(int& columns, int& rows) {
-  columns = rows = 0;
-  if (!isatty(STDOUT_FILENO)) return false;
-  const char* term = std::getenv("TERM");
-  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-    columns = size.ws_col;
-    rows = size.ws_row;
-  }
-  return true;
-}
-
-int WriteStdout(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) return errno;
-    if (n <= 0) return 101;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-std::string StdoutFailureReport(const std::string& program, int error, int why) {
+std::string StdoutFailureReport(const std::string& program, int error, const std::string& why) {
   char line[48];
   std::snprintf(line, sizeof line, "Runtime error %03d at 0000:0018.\n", error);
-  return line + program + ": the text screen could not be written to standard output: " + std::strerror(why) + "\n";
+  return line + program + ": the text screen could not be written to standard output: " + why + "\n";
 }
 
 }  // namespace host

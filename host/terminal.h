@@ -33,19 +33,31 @@ class TerminalScreen {
   TextScreen drawn_;
 };
 
+// What stands apart on each system (terminal_posix.cpp, terminal_windows.cpp):
+
+// Called first, before anything is written. Standard output and standard
+// error carry the program's bytes unchanged (on Windows, out of the C run
+// time's text mode, which would turn each LF into CR LF). On Windows a
+// console that the system made for the program alone (started from the
+// desktop, not from a console) is let go, so that only the window shows;
+// the standard streams that went to it then go nowhere.
+void SetUpStandardStreams();
+
 // Standard output is a terminal that understands cursor movement and colours:
 // its columns and rows (each 0 where the terminal doesn't say). False when
-// output goes to a file or a pipe, or TERM is "dumb".
+// output goes to a file or a pipe, or TERM is "dumb"; on Windows, when it is
+// no console, or a console that takes no terminal sequences.
 bool StdoutTerminal(int& columns, int& rows);
 
-// Writes all of `bytes` to standard output, as the run time writes the text
-// screen at the end: 0, or the run time's error number for a write that
-// failed (101 when the disk is full or a file size limit is reached), errno
-// then left as the failed write set it.
-int WriteStdout(const std::string& bytes);
-// The run time's report of a failed write of the text screen (`error` from
-// WriteStdout, `why` its errno), with a line in plain words: for standard
-// error, which is all that is left.
-std::string StdoutFailureReport(const std::string& program, int error, int why);
+// Writes all of `bytes` (UTF-8) to standard output, as the run time writes
+// the text screen at the end: 0, or the run time's error number for a write
+// that failed (101 when the disk is full or a file size limit is reached),
+// `why` then saying why in the system's words.
+int WriteStdout(const std::string& bytes, std::string& why);
+
+// The run time's report of a failed write of the text screen (`error` and
+// `why` from WriteStdout), with a line in plain words: for standard error,
+// which is all that is left.
+std::string StdoutFailureReport(const std::string& program, int error, const std::string& why);
 
 }  // namespace host

@@ -1,10 +1,11 @@
 #include "host/whole_file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+
+#include "platform/file.h"
 
 namespace host {
 
@@ -16,13 +17,13 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
   out.close();
   if (!out) {
     const std::string why = std::strerror(errno);
-    std::remove(part.c_str());
+    pc::RemoveFile(part);
     throw std::runtime_error("cannot write " + path + ": " + why);
   }
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    std::remove(part.c_str());
-    throw std::runtime_error("cannot write " + path + ": " + why);
+  // Replacing the file there, on Windows too.
+  if (const int error = pc::RenameReplacing(part, path)) {
+    pc::RemoveFile(part);
+    throw std::runtime_error("cannot write " + path + ": " + pc::FileErrorText(error));
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -156,8 +155,8 @@ int main(int argc, char** argv) {
   }
   // The text screen goes out as the run time writes it, checked: a failed
   // write ends the run with the run time's error, as in the window.
-  if (const int error = host::WriteStdout(host->Output())) {
-    const int why = errno;
+  std::string why;
+  if (const int error = host::WriteStdout(host->Output(), why)) {
     std::cerr << host::StdoutFailureReport(argv[0], error, why);
     return error;
   }

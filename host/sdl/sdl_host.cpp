@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -93,16 +92,19 @@ struct SdlHost::State {
     window->Take(pixels.data(), 0, PictureChange{0, 0, 0, kScreenWidth, kScreenHeight});
   }
 
-  // The first failed write of the text screen is kept for the report.
-  void Check(int error) {
+  // The text screen to standard output; the first failed write is kept for
+  // the report.
+  void Write(const std::string& bytes) {
+    std::string why;
+    const int error = WriteStdout(bytes, why);
     if (error == 0 || output_error != 0) return;
     output_error = error;
-    output_errno = errno;
+    output_why = why;
   }
 
   std::string title, program;
   int output_error = 0;  // the run time's number for the first failed write of standard output
-  int output_errno = 0;
+  std::string output_why;
 
   sdl::Events events;
   sdl::Speaker speaker;
@@ -157,7 +159,7 @@ void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background, const Pictu
 }
 
 void SdlHost::ShowText(const TextScreen& screen) {
-  if (s_->screen) s_->Check(WriteStdout(s_->screen->Update(screen)));
+  if (s_->screen) s_->Write(s_->screen->Update(screen));
   if (s_->text_in_window) s_->ShowTextInWindow(screen);
 }
 
@@ -205,11 +207,11 @@ void SdlHost::End(const TextScreen& screen, const std::string& stdout_line) {
   s_->speaker.Drain();
   std::string out = s_->screen ? s_->screen->Update(screen) : TextScreenLines(screen);
   if (!stdout_line.empty()) out += StdoutLineText(stdout_line) + "\n";
-  s_->Check(WriteStdout(out));
+  s_->Write(out);
   // The run time checks every write of the text screen; the report of a
   // failed one can only go to standard error.
   if (s_->output_error != 0) {
-    std::fputs(StdoutFailureReport(s_->program, s_->output_error, s_->output_errno).c_str(), stderr);
+    std::fputs(StdoutFailureReport(s_->program, s_->output_error, s_->output_why).c_str(), stderr);
   }
   if (!s_->window) return;
   // A run the player asked to end ends here. Otherwise, with a terminal, a
