@@ -1,5 +1,9 @@
 // The game on the desktop: edition and window title come from the build.
-#include <cstdlib>
+// SDL's main header makes this the program's entry where the system starts
+// programs elsewhere (on Windows, through SDL2main, which also gives the
+// arguments in UTF-8).
+#include <SDL_main.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,9 +13,11 @@
 #include "host/sdl/options.h"
 #include "host/sdl/recording_file.h"
 #include "host/sdl/sdl_host.h"
+#include "host/terminal.h"
 #include "platform/recording.h"
 
 int main(int argc, char** argv) {
+  host::SetUpStandardStreams();
   const std::string program = std::string("peltravonix-") + kEditionName;
   host::sdl::GameOptions options;
   try {
@@ -40,7 +46,7 @@ int main(int argc, char** argv) {
   }
   if (options.data_home) {
     try {
-      host::sdl::EnterFolder(host::sdl::DataHomePath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+      host::sdl::EnterFolder(host::sdl::DataHome());
     } catch (const std::exception& e) {
       std::cerr << program << ": " << e.what() << '\n';
       return 1;

@@ -2,13 +2,6 @@
 // beyond SDL2 and the console fonts.
 #include "host/sdl/options.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace host::sdl {
 namespace {
 
@@ -31,10 +24,6 @@ constexpr FlagOption kFlagOptions[] = {
     {"--help", &GameOptions::help},
     {"--version", &GameOptions::version},
 };
-
-bool Absolute(const char* path) { return path != nullptr && path[0] == '/'; }
-
-std::string Reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
@@ -93,35 +82,11 @@ std::string HelpText(std::string_view program) {
          "\n"
          "  --record FILE  write the game played to FILE, to be watched again with --play\n"
          "  --play FILE    show the game recorded in FILE (Esc or closing the window leaves)\n"
-         "  --data-home    keep the score file in $XDG_DATA_HOME/peltravonix\n"
-         "                 (~/.local/share/peltravonix) instead of the current folder\n"
+         "  --data-home    keep the score file in " +
+         DataHomeHelp() +
+         " instead of the current folder\n"
          "  --help         print this help and leave\n"
          "  --version      print the edition and leave\n";
-}
-
-std::string DataHomePath(const char* xdg_data_home, const char* home) {
-  if (Absolute(xdg_data_home)) return std::string(xdg_data_home) + "/peltravonix";
-  std::string home_folder;
-  if (Absolute(home)) {
-    home_folder = home;
-  } else if (const passwd* account = getpwuid(getuid()); account != nullptr && Absolute(account->pw_dir)) {
-    home_folder = account->pw_dir;
-  } else {
-    throw std::runtime_error("no home folder to keep the game's data in (HOME is not set)");
-  }
-  return home_folder + "/.local/share/peltravonix";
-}
-
-void EnterFolder(const std::string& path) {
-  // Each folder from the top down: made when missing, left as it is when there.
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    if (!folder.empty() && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      throw std::runtime_error("cannot make the folder " + folder + ": " + Reason(errno));
-    }
-    if (slash == std::string::npos) break;
-  }
-  if (chdir(path.c_str()) != 0) throw std::runtime_error("cannot enter the folder " + path + ": " + Reason(errno));
 }
 
 }  // namespace host::sdl

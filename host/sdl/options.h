@@ -36,15 +36,25 @@ std::string UsageLine(std::string_view program);
 // What --help prints: the usage line and a line for each option.
 std::string HelpText(std::string_view program);
 
-// The folder --data-home runs the game in: $XDG_DATA_HOME/peltravonix when
-// XDG_DATA_HOME is an absolute path, otherwise ~/.local/share/peltravonix
-// (`home`: $HOME when absolute, otherwise the account's home folder). Throws
-// std::runtime_error when no home folder is known.
+// What stands apart on each system (options_posix.cpp, options_windows.cpp):
+
+// The folder --data-home runs the game in. On POSIX systems
+// DataHomePath(XDG_DATA_HOME, HOME); on Windows %APPDATA%\peltravonix, the
+// folder the Windows shell names for the user's roaming data. Throws
+// std::runtime_error when the system names none.
+std::string DataHome();
+// The folder, as --help names it.
+std::string DataHomeHelp();
+// On POSIX systems: $XDG_DATA_HOME/peltravonix when XDG_DATA_HOME is an
+// absolute path, otherwise ~/.local/share/peltravonix (`home`: $HOME when
+// absolute, otherwise the account's home folder). Throws std::runtime_error
+// when no home folder is known.
 std::string DataHomePath(const char* xdg_data_home, const char* home);
 
-// Makes `path` with its missing parents (each new folder readable only by its
-// owner) and makes it the current directory. Throws std::runtime_error with
-// a message naming the folder and the reason when either fails.
+// Makes `path` with its missing parents (on POSIX systems each new folder
+// readable only by its owner, on Windows as the folder above it allows) and
+// makes it the current directory. Throws std::runtime_error with a message
+// naming the folder and the reason when either fails.
 void EnterFolder(const std::string& path);
 
 }  // namespace host::sdl

@@ -1,16 +1,11 @@
 #include "host/sdl/recording_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/file.h"
 #include "platform/recording_format.h"
 
 namespace host::sdl {
@@ -19,52 +14,51 @@ namespace {
 using pc::kRecordingStart;
 
 // The file, closed when the last copy of the writer goes.
-struct Descriptor {
-  int fd;
+struct Recording {
+  pc::SystemFile file;
+  int64_t end = 0;  // where the next line goes
   bool failed = false;
-  ~Descriptor() { close(fd); }
 };
 
-// Whether what stands at `path` may be replaced by a recording.
-void CheckReplaceable(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return;
-    throw std::runtime_error("cannot write the recording " + path + ": " + std::strerror(errno));
+[[noreturn]] void Refuse(const std::string& path, int error) {
+  throw std::runtime_error("cannot write the recording " + path + ": " + pc::FileErrorText(error));
+}
+
+// The file at `path` opened to be written from its start: a new one, or one
+// that is empty or an earlier recording, emptied; anything else is closed
+// again untouched.
+void Open(pc::SystemFile& file, const std::string& path) {
+  int error = file.OpenExisting(path, true);
+  if (error == pc::kFileNotFound) {
+    error = file.CreateNew(path);
+    if (error == 0) return;
+    // Another program made it first: it is looked at as any other.
+    if (error == pc::kFileExists) error = file.OpenExisting(path, true);
   }
-  struct stat info {};
+  if (error != 0) Refuse(path, error);
   char start[kRecordingStart.size()];
-  ssize_t got = 0;
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (regular) got = read(fd, start, sizeof start);
-  close(fd);
-  if (!regular) throw std::runtime_error("cannot write the recording " + path + ": not a file");
-  if (got == 0) return;
-  if (got != static_cast<ssize_t>(sizeof start) || std::string_view(start, sizeof start) != kRecordingStart) {
+  size_t got = 0;
+  if ((error = file.ReadAt(0, start, sizeof start, got)) != 0) Refuse(path, error);
+  if (got != 0 && std::string_view(start, got) != kRecordingStart) {
+    file.Close();
     throw std::runtime_error(path + " is there and is not a recording; it is left as it is");
   }
+  if ((error = file.Truncate(0)) != 0) Refuse(path, error);
 }
 
 }  // namespace
 
 std::function<void(const std::string&)> OpenRecordingFile(const std::string& path, const std::string& program) {
-  CheckReplaceable(path);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot write the recording " + path + ": " + std::strerror(errno));
-  const std::shared_ptr<Descriptor> file(new Descriptor{fd});
-  return [file, path, program](const std::string& line) {
-    size_t done = 0;
-    while (!file->failed && done < line.size()) {
-      const ssize_t n = write(file->fd, line.data() + done, line.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        file->failed = true;
-        std::cerr << program << ": the recording " << path << " stops here: " << std::strerror(n < 0 ? errno : ENOSPC)
-                  << '\n';
-        return;
-      }
-      done += static_cast<size_t>(n);
+  const auto recording = std::make_shared<Recording>();
+  Open(recording->file, path);
+  return [recording, path, program](const std::string& line) {
+    if (recording->failed) return;
+    if (const int error = recording->file.WriteAt(recording->end, line.data(), line.size())) {
+      recording->failed = true;
+      std::cerr << program << ": the recording " << path << " stops here: " << pc::FileErrorText(error) << '\n';
+      return;
     }
+    recording->end += static_cast<int64_t>(line.size());
   };
 }
 

@@ -1,11 +1,13 @@
 // Ctrl+C in the terminal and the termination signals (SIGINT, SIGTERM,
-// SIGHUP) as requests to leave. A handler notes the signal and wakes the
-// program's wait (WaitUntilMs); the program's thread takes the request at its
-// next wait. No thread of its own, and SDL's own handlers stay off. The
-// handler may run on SDL's sound thread too; it only notes the signal and
-// writes one byte.
+// SIGHUP) as requests to leave; on Windows Ctrl+C, Ctrl+Break and closing
+// the console. A handler notes the request and wakes the program's wait
+// (WaitUntilMs); the program's thread takes the request at its next wait. No
+// thread of the program's own, and SDL's own handlers stay off. On POSIX
+// systems the handler may run on SDL's sound thread too; it only notes the
+// signal and writes one byte. On Windows the system runs it on a thread it
+// makes for it, which it ends when the program ends.
 //
-// Each system has its own file: signals_posix.cpp.
+// Each system has its own file: signals_posix.cpp, signals_windows.cpp.
 #pragma once
 
 #include <optional>
@@ -50,6 +52,20 @@ class SlowWork {
   ~SlowWork();
   SlowWork(const SlowWork&) = delete;
   SlowWork& operator=(const SlowWork&) = delete;
+};
+
+// While one lives, what the sound libraries write on standard error goes
+// nowhere: a machine without a sound device is no news to the player, whose
+// terminal it would land in. (On Windows they write nothing there.)
+class QuietStderr {
+ public:
+  QuietStderr();
+  ~QuietStderr();
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1, null_ = -1;
 };
 
 // Sleeps until ClockMs() reaches `until` (as closely as SleepUntilMs;

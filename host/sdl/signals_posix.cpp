@@ -141,6 +141,16 @@ SlowWork::~SlowWork() {
   g_unanswered = 0;
 }
 
+QuietStderr::QuietStderr() : saved_(dup(STDERR_FILENO)), null_(open("/dev/null", O_WRONLY | O_CLOEXEC)) {
+  if (saved_ >= 0 && null_ >= 0) dup2(null_, STDERR_FILENO);
+}
+
+QuietStderr::~QuietStderr() {
+  if (saved_ >= 0 && null_ >= 0) dup2(saved_, STDERR_FILENO);
+  if (saved_ >= 0) close(saved_);
+  if (null_ >= 0) close(null_);
+}
+
 bool WaitUntilMs(double until, int fd) {
   pollfd fds[2] = {{g_wake[0], POLLIN, 0}, {fd, POLLIN, 0}};
   const nfds_t count = fd >= 0 ? 2 : 1;

@@ -1,8 +1,5 @@
 #include "host/sdl/speaker.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,25 +13,6 @@ namespace {
 // played: looked for from then on, this often.
 constexpr double kRestLookMs = 1100;
 constexpr double kRestLookAgainMs = 100;
-
-// The sound libraries report a missing device on standard error, which
-// would land in the player's terminal: it goes nowhere while one lives.
-class StderrSilenced {
- public:
-  StderrSilenced() : saved_(dup(STDERR_FILENO)), null_(open("/dev/null", O_WRONLY | O_CLOEXEC)) {
-    if (saved_ >= 0 && null_ >= 0) dup2(null_, STDERR_FILENO);
-  }
-  ~StderrSilenced() {
-    if (saved_ >= 0 && null_ >= 0) dup2(saved_, STDERR_FILENO);
-    if (saved_ >= 0) close(saved_);
-    if (null_ >= 0) close(null_);
-  }
-  StderrSilenced(const StderrSilenced&) = delete;
-  StderrSilenced& operator=(const StderrSilenced&) = delete;
-
- private:
-  int saved_, null_;
-};
 
 }  // namespace
 
@@ -64,7 +42,7 @@ void Speaker::Open() {
   const bool ever_opened = state_ != State::Unopened;
   int devices = 0;
   {
-    const StderrSilenced quiet;
+    const QuietStderr quiet;
     const SlowWork slow("opening the sound device");
     if (!audio_up_) audio_up_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (audio_up_) {
