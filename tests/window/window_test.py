@@ -103,6 +103,10 @@ class Picture:
 
 
 class Session:
+    # The system's words for a write refused on a full disk, and past the
+    # file size limit (None: the system has no such limit).
+    DISK_FULL, FILE_TOO_LARGE = "No space left on device", "File too large"
+
     def __init__(self, args):
         self.args = args
         self.dir = tempfile.mkdtemp(prefix="window_test.")
@@ -238,6 +242,13 @@ class Session:
             return picture if picture.differing(expected) <= most_differing else None
         return wait_for("the expected picture in the window", probe)
 
+    def expect_event_wait(self, how):
+        expect_event_wait(self, how)
+
+    def program_name(self):
+        """The program's name in its messages."""
+        return os.path.basename(self.args.game)
+
     def close_window(self, wid):
         """What a window manager sends when the player closes the window."""
         x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -345,7 +356,7 @@ def scenario_play(session):
 
     session.xdotool("key", "x")  # ends the title; the menu ignores it
     session.shown(x0, y0, 2, ref["menu"])
-    expect_event_wait(session, "the menu")
+    session.expect_event_wait("the menu")
     session.xdotool("key", "s")
     session.shown(x0, y0, 2, ref["difficulty"])
     session.xdotool("key", "a")
@@ -566,7 +577,7 @@ def scenario_terminal(session):
     """In a terminal the farewell screen is drawn with colours, and the
     cursor is left on the line below it."""
     main, secondary = pty.openpty()
-    session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=dict(session.env, TERM="xterm"),
+    session.game = subprocess.Popen(session.command(), cwd=session.dir, env=dict(session.env, TERM="xterm"),
                                     stdin=secondary, stdout=secondary, stderr=subprocess.PIPE)
     os.close(secondary)
     session.window()
@@ -716,7 +727,7 @@ def scenario_display_hangs(session):
         server = silent_server(path)
         try:
             env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-            session.game = subprocess.Popen([session.args.game], cwd=session.dir,
+            session.game = subprocess.Popen(session.command(), cwd=session.dir,
                                             env=dict(env, DISPLAY=f":{number}"), stdout=subprocess.PIPE,
                                             stderr=subprocess.PIPE)
             expect_signal_ends_slow_work(session, server, "opening the window")
@@ -732,15 +743,17 @@ def scenario_stdout_full(session):
     """Standard output on a full device, or in a file that may not grow past
     a limit: the farewell cannot be written, so the run-time error report for
     it goes to standard error and its number (101) is the exit code."""
-    program = os.path.basename(session.args.game)
+    program = session.program_name()
     limited = os.path.join(session.dir, "limited.txt")
-    for label, path, limit, reason in [("a full device", "/dev/full", None, "No space left on device"),
-                                       ("a file size limit", limited, 100, "File too large")]:
+    for label, path, limit, reason in [("a full device", "/dev/full", None, session.DISK_FULL),
+                                       ("a file size limit", limited, 100, session.FILE_TOO_LARGE)]:
+        if reason is None:
+            continue  # no such limit on the system
         def limit_size(size=limit):
             if size is not None:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
         with open(path, "wb") as out:
-            session.game = subprocess.Popen([session.args.game], cwd=session.dir, env=session.env, stdout=out,
+            session.game = subprocess.Popen(session.command(), cwd=session.dir, env=session.env, stdout=out,
                                             stderr=subprocess.PIPE, preexec_fn=limit_size)
         session.window()
         session.xdotool("key", "x")
@@ -750,7 +763,7 @@ def scenario_stdout_full(session):
         code = session.game.returncode
         session.game = None
         err = err.decode(errors="replace")
-        check(code == 101, f"{label}: exit code {code}")
+        check(code == 101, f"{label}: exit code {code} {err!r}")
         # (Libraries that make files of their own may say so too, under a limit.)
         check(re.search(r"^Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\.\n" + re.escape(program) +
                         ": the text screen could not be written to standard output: " + reason + "$", err, re.M),
@@ -837,9 +850,11 @@ SCENARIOS = {
 WITHOUT_X = {"no_display", "display_hangs", "ppm"}
 
 
-def main():
+def main(scenarios=SCENARIOS, run=None):
+    """Runs the scenario the command line names, of `scenarios`, with
+    run(args, scenario) when given (another system's session)."""
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("scenario", choices=sorted(scenarios))
     parser.add_argument("--game", required=True)
     parser.add_argument("--replay", required=True)
     parser.add_argument("--edition", required=True)
@@ -848,7 +863,9 @@ def main():
     parser.add_argument("--generic-wait", action="store_true",
                         help="the game waits for events as it does on no X server (PELTRAVONIX_GENERIC_EVENT_WAIT)")
     args = parser.parse_args()
-    return run_scenario(args, SCENARIOS[args.scenario], args.scenario not in WITHOUT_X)
+    if run is not None:
+        return run(args, scenarios[args.scenario])
+    return run_scenario(args, scenarios[args.scenario], args.scenario not in WITHOUT_X)
 
 
 def missing_x_tools():

@@ -10,6 +10,12 @@ timed (boot_seconds); finish_game also keeps standard output's bytes as the
 program wrote them (game_out). Wine's own messages are turned off.
 
     from wine import WineSession, missing_wine_tools
+
+Run as a program, it plays one of the window tests' scenarios that apply on
+Windows with a .exe (the others are POSIX signals, the terminal, threads and
+system calls of Linux, X servers and sound servers that hang):
+
+    wine.py SCENARIO --game PATH.exe --replay PATH --edition 1.01 [--font PATH]
 """
 
 import os
@@ -52,6 +58,9 @@ def windows_path(path):
 
 
 class WineSession(wt.Session):
+    # Windows has no file size limit of a process (a Linux one kills Wine).
+    DISK_FULL, FILE_TOO_LARGE = "Disk full", None
+
     def __init__(self, args):
         super().__init__(args)
         self.prefix = os.path.join(self.dir, "wine")
@@ -85,6 +94,23 @@ class WineSession(wt.Session):
         self.game_err = err.decode(errors="replace")
         return code, out.decode(errors="replace"), self.game_err
 
+    def program_name(self):
+        return os.path.splitext(os.path.basename(self.args.game))[0]
+
+    def expect_event_wait(self, how):
+        """The game waits for a key without using the processor (the Windows
+        wait is the system's, not a system call of Linux to look for)."""
+        def cpu_seconds():
+            with open(f"/proc/{self.game.pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+        def idle():
+            before = cpu_seconds()
+            time.sleep(1)
+            return cpu_seconds() - before < 0.05
+        wt.wait_for(f"{how}: the game waiting for a key without using the processor", idle)
+
     def stop(self):
         """Every process of the prefix ended, its server too, then the X
         server, then the folder."""
@@ -103,3 +129,10 @@ def run_scenario(args, scenario):
     if missing_wine_tools():
         return 77
     return wt.run_scenario(args, scenario, True, WineSession)
+
+
+# The window tests' scenarios that apply to a program for Windows.
+SCENARIOS = {name: wt.SCENARIOS[name] for name in ["play", "resize", "full_screen", "farewell", "stdout_full"]}
+
+if __name__ == "__main__":
+    sys.exit(wt.main(SCENARIOS, run_scenario))
