@@ -72,6 +72,8 @@ void PlayBackRun(Recording recording, std::function<void(uint64_t look)> at_key_
   g_next_at_key_wait = std::move(at_key_wait);
 }
 
+bool PlaybackOver() { return g_playback && g_next_event >= g_playback->events.size(); }
+
 std::optional<std::string> PlaybackMismatch() { return g_mismatch; }
 
 namespace detail {

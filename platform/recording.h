@@ -36,6 +36,11 @@ void RecordRun(std::string_view edition, std::function<void(const std::string&)>
 // published and before the keys enter.
 void PlayBackRun(Recording recording, std::function<void(uint64_t look)> at_key_wait = {});
 
+// During a run played back: every recorded event has entered, so the
+// program goes on by itself until it waits for a key, which no key but Esc
+// answers.
+bool PlaybackOver();
+
 // After a run that was played back: the first place where the run did not
 // do what the recording says (a look of another kind, a key kept that was
 // dropped or the other way round, the program ending with keys still to

@@ -109,19 +109,25 @@ Recording ParseRecording(std::string_view text, std::string_view edition) {
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  if (lines.empty() || !lines[0].starts_with(kRecordingStart)) throw RecordingError("not a PELTRAVONIX recording");
+  if (lines.empty() || !lines[0].starts_with(kRecordingStart)) {
+    throw RecordingError(RecordingError::NotARecording, "not a PELTRAVONIX recording");
+  }
   const std::string_view version = lines[0].substr(kRecordingStart.size());
   if (int v = 0; !ParseNumber(version, v) || v != kRecordingVersion) {
-    throw RecordingError("a recording of version " + std::string(version) + "; this program plays version " +
-                         std::to_string(kRecordingVersion));
+    throw RecordingError(RecordingError::OtherVersion, "a recording of version " + std::string(version) +
+                                                           "; this program plays version " +
+                                                           std::to_string(kRecordingVersion));
   }
-  if (lines.size() < 2 || !lines[1].starts_with("edition ")) throw RecordingError("line 2: no edition");
+  if (lines.size() < 2 || !lines[1].starts_with("edition ")) {
+    throw RecordingError(RecordingError::Damaged, "line 2: no edition");
+  }
   recording.edition = std::string(lines[1].substr(8));
   if (recording.edition != edition) {
-    throw RecordingError("recorded by edition " + recording.edition + "; this is edition " + std::string(edition));
+    throw RecordingError(RecordingError::OtherEdition,
+                         "recorded by edition " + recording.edition + "; this is edition " + std::string(edition));
   }
   if (lines.size() < 3 || !lines[2].starts_with("seed ") || !ParseNumber(lines[2].substr(5), recording.seed)) {
-    throw RecordingError("line 3: no seed");
+    throw RecordingError(RecordingError::Damaged, "line 3: no seed");
   }
   uint64_t last_look = 1;
   double last_t = 0;
@@ -142,10 +148,14 @@ Recording ParseRecording(std::string_view text, std::string_view edition) {
     if (good && event.kind != RecordedEvent::Quit) {
       good = ParseNumber(words[4], event.key.ch) && ParseNumber(words[5], event.key.scan);
     }
-    if (!good) throw RecordingError("line " + std::to_string(i + 1) + ": not an event: " + std::string(lines[i]));
+    if (!good) {
+      throw RecordingError(RecordingError::Damaged,
+                           "line " + std::to_string(i + 1) + ": not an event: " + std::string(lines[i]));
+    }
     if (event.look < last_look || event.t < last_t) {
-      throw RecordingError("line " + std::to_string(i + 1) +
-                           ": out of order (an earlier look or time than the line before)");
+      throw RecordingError(
+          RecordingError::Damaged,
+          "line " + std::to_string(i + 1) + ": out of order (an earlier look or time than the line before)");
     }
     last_look = event.look;
     last_t = event.t;
@@ -156,15 +166,17 @@ Recording ParseRecording(std::string_view text, std::string_view edition) {
 
 Recording LoadRecording(const std::string& path, std::string_view edition) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw RecordingError("cannot read " + path + ": " + std::strerror(errno));
+  if (!in) throw RecordingError(RecordingError::Unreadable, "cannot read " + path + ": " + std::strerror(errno));
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) throw RecordingError("cannot read " + path + ": not a file");
+  if (!std::filesystem::is_regular_file(path, error)) {
+    throw RecordingError(RecordingError::Unreadable, "cannot read " + path + ": not a file");
+  }
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw RecordingError("cannot read " + path + ": " + std::strerror(errno));
+  if (in.bad()) throw RecordingError(RecordingError::Unreadable, "cannot read " + path + ": " + std::strerror(errno));
   try {
     return ParseRecording(text, edition);
   } catch (const RecordingError& e) {
-    throw RecordingError(path + ": " + e.what());
+    throw RecordingError(e.kind, path + ": " + e.what());
   }
 }
 

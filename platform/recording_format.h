@@ -44,9 +44,17 @@ struct Recording {
   std::vector<RecordedEvent> events;  // in the order they happened
 };
 
-// A text that is not a recording this program can play; what() says why.
+// A text that is not a recording this program can play; what() says why,
+// and the kind says which of the ways it does not fit.
 struct RecordingError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  enum Kind {
+    NotARecording,  // no recording's first line
+    OtherVersion,   // a format version this program does not play
+    OtherEdition,   // recorded by the other edition (or an unknown one)
+    Damaged,        // a missing seed or edition, a malformed or out-of-order line
+    Unreadable,     // (LoadRecording) the file could not be read
+  } kind;
+  RecordingError(Kind why, const std::string& what) : std::runtime_error(what), kind(why) {}
 };
 
 // Reads a recording of `edition` (e.g. "1.01"). A last line without its line

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -165,6 +166,32 @@ TEST(Recording, CutShortPlaysBackUpToItsLastKey) {
   EXPECT_EQ(pc::PlaybackMismatch(), std::nullopt);
 }
 
+// A host that notes, at each wait for a key, whether the recording played
+// back still has events to come.
+class OverWatchingHost : public host::HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  void WaitForKeys() override {
+    over.push_back(pc::PlaybackOver());
+    HeadlessHost::WaitForKeys();
+  }
+  std::vector<bool> over;
+};
+
+TEST(Recording, APlaybackIsOverOnceItsLastKeyHasEntered) {
+  const auto [recorded, text] = Record("xsa<up><space>", {});
+  std::vector<bool> over_at_keys;
+  pc::PlayBackRun(pc::ParseRecording(text, kEditionName),
+                  [&over_at_keys](uint64_t) { over_at_keys.push_back(pc::PlaybackOver()); });
+  OverWatchingHost h(Options("", 99));
+  EXPECT_EQ(RunProgram(h), 125);
+  // Each recorded key wait is answered before the host is asked to wait;
+  // the one after the shot is not, and the playback is over by then.
+  EXPECT_EQ(over_at_keys, std::vector<bool>(4, false));
+  EXPECT_EQ(h.over, std::vector<bool>{true});
+  EXPECT_FALSE(pc::PlaybackOver()) << "no run is played back any more";
+}
+
 TEST(Recording, KeyWaitsAreTheReadsThatGetKeys) {
   const auto [recorded, text] = Record(kGame, {});
   std::vector<uint64_t> waits;
@@ -244,36 +271,40 @@ TEST(RecordingFormat, ReadsWhatItWrites) {
 
 TEST(RecordingFormat, RefusesWhatItCannotPlayWithAReason) {
   const std::string head = "PELTRAVONIX recording 1\nedition 1.01\nseed 5\n";
-  const std::pair<std::string, std::string> cases[] = {
-      {"", "not a PELTRAVONIX recording"},
-      {"PELTRAVONIX recording 1", "not a PELTRAVONIX recording"},  // not even its first line whole
-      {"wyniki\n", "not a PELTRAVONIX recording"},
-      {"PELTRAVONIX recording 2\nedition 1.01\nseed 5\n", "a recording of version 2; this program plays version 1"},
-      {"PELTRAVONIX recording x\n", "a recording of version x; this program plays version 1"},
-      {"PELTRAVONIX recording 1\nedition 1.0\nseed 5\n", "recorded by edition 1.0; this is edition 1.01"},
-      {"PELTRAVONIX recording 1\n", "line 2: no edition"},
-      {"PELTRAVONIX recording 1\nedition 1.01\n", "line 3: no seed"},
-      {"PELTRAVONIX recording 1\nedition 1.01\nseed -1\n", "line 3: no seed"},
-      {"PELTRAVONIX recording 1\nedition 1.01\nseed 4294967296\n", "line 3: no seed"},
-      {head + "key 1 wait 1.0 115\n", "line 4: not an event: key 1 wait 1.0 115"},
-      {head + "key 1 wait 1.0 115 31 7\n", "line 4: not an event: key 1 wait 1.0 115 31 7"},
-      {head + "key 1 sleep 1.0 115 31\n", "line 4: not an event: key 1 sleep 1.0 115 31"},
-      {head + "press 1 read 1.0 115 31\n", "line 4: not an event: press 1 read 1.0 115 31"},
-      {head + "key 0 wait 1.0 115 31\n", "line 4: not an event: key 0 wait 1.0 115 31"},
-      {head + "key 1 wait nan 115 31\n", "line 4: not an event: key 1 wait nan 115 31"},
-      {head + "key 1 wait 1.0 256 31\n", "line 4: not an event: key 1 wait 1.0 256 31"},
-      {head + "quit 1 wait 1.0 0 0\n", "line 4: not an event: quit 1 wait 1.0 0 0"},
-      {head + "\n", "line 4: not an event: "},
-      {head + "key 5 wait 1.0 115 31\nkey 4 wait 2.0 115 31\n", "line 5: out of order"},
-      {head + "key 5 wait 2.0 115 31\nkey 5 wait 1.0 115 31\n", "line 5: out of order"},
+  using Kind = pc::RecordingError::Kind;
+  const std::tuple<std::string, Kind, std::string> cases[] = {
+      {"", Kind::NotARecording, "not a PELTRAVONIX recording"},
+      {"PELTRAVONIX recording 1", Kind::NotARecording, "not a PELTRAVONIX recording"},  // not even its first line whole
+      {"wyniki\n", Kind::NotARecording, "not a PELTRAVONIX recording"},
+      {"PELTRAVONIX recording 2\nedition 1.01\nseed 5\n", Kind::OtherVersion,
+       "a recording of version 2; this program plays version 1"},
+      {"PELTRAVONIX recording x\n", Kind::OtherVersion, "a recording of version x; this program plays version 1"},
+      {"PELTRAVONIX recording 1\nedition 1.0\nseed 5\n", Kind::OtherEdition,
+       "recorded by edition 1.0; this is edition 1.01"},
+      {"PELTRAVONIX recording 1\n", Kind::Damaged, "line 2: no edition"},
+      {"PELTRAVONIX recording 1\nedition 1.01\n", Kind::Damaged, "line 3: no seed"},
+      {"PELTRAVONIX recording 1\nedition 1.01\nseed -1\n", Kind::Damaged, "line 3: no seed"},
+      {"PELTRAVONIX recording 1\nedition 1.01\nseed 4294967296\n", Kind::Damaged, "line 3: no seed"},
+      {head + "key 1 wait 1.0 115\n", Kind::Damaged, "line 4: not an event: key 1 wait 1.0 115"},
+      {head + "key 1 wait 1.0 115 31 7\n", Kind::Damaged, "line 4: not an event: key 1 wait 1.0 115 31 7"},
+      {head + "key 1 sleep 1.0 115 31\n", Kind::Damaged, "line 4: not an event: key 1 sleep 1.0 115 31"},
+      {head + "press 1 read 1.0 115 31\n", Kind::Damaged, "line 4: not an event: press 1 read 1.0 115 31"},
+      {head + "key 0 wait 1.0 115 31\n", Kind::Damaged, "line 4: not an event: key 0 wait 1.0 115 31"},
+      {head + "key 1 wait nan 115 31\n", Kind::Damaged, "line 4: not an event: key 1 wait nan 115 31"},
+      {head + "key 1 wait 1.0 256 31\n", Kind::Damaged, "line 4: not an event: key 1 wait 1.0 256 31"},
+      {head + "quit 1 wait 1.0 0 0\n", Kind::Damaged, "line 4: not an event: quit 1 wait 1.0 0 0"},
+      {head + "\n", Kind::Damaged, "line 4: not an event: "},
+      {head + "key 5 wait 1.0 115 31\nkey 4 wait 2.0 115 31\n", Kind::Damaged, "line 5: out of order"},
+      {head + "key 5 wait 2.0 115 31\nkey 5 wait 1.0 115 31\n", Kind::Damaged, "line 5: out of order"},
   };
-  for (const auto& [text, reason] : cases) {
+  for (const auto& [text, kind, reason] : cases) {
     SCOPED_TRACE(text);
     try {
       pc::ParseRecording(text, "1.01");
       ADD_FAILURE() << "accepted";
     } catch (const pc::RecordingError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(reason, 0), 0u) << e.what();
+      EXPECT_EQ(e.kind, kind) << e.what();
     }
   }
 }
