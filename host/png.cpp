@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host.h"
+#include "platform/palette.h"
+
 namespace host {
 namespace {
 
@@ -478,6 +481,10 @@ std::string IndexedPng(const uint8_t* pixels, int width, int height, const std::
     for (int shift = 16; shift >= 0; shift -= 8) colours += static_cast<char>((rgb >> shift) & 0xFF);
   }
   return Png(width, height, "\x04\x03", raw, colours);  // 4 bits, palette
+}
+
+std::string ScreenPng(const uint8_t* values, int height, uint8_t background) {
+  return IndexedPng(values, kScreenWidth, height, pc::ShownColours(background));
 }
 
 std::string RgbaPng(const uint8_t* pixels, int width, int height, const std::array<uint32_t, 16>& palette) {

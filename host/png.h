@@ -23,6 +23,11 @@ std::string IndexedPng(const uint8_t* pixels, int width, int height, const std::
 // every pixel opaque: the form Windows takes for the images of an icon file.
 std::string RgbaPng(const uint8_t* pixels, int width, int height, const std::array<uint32_t, 16>& palette);
 
+// A shot of the screen, as every host and the replay tool save it: `height`
+// rows (480 for the picture, 400 for the text screen as the VGA shows it) of
+// 640 pixel values, value 0 shown in palette colour `background`.
+std::string ScreenPng(const uint8_t* values, int height, uint8_t background);
+
 // `data` as a zlib stream (RFC 1950) of deflate blocks (RFC 1951): matches
 // found along hash chains with one step of lazy evaluation, each block
 // coded with Huffman codes of its own, the fixed ones, or stored, whichever

@@ -11,7 +11,6 @@
 #include "host/headless/headless.h"
 #include "host/png.h"
 #include "host/whole_file.h"
-#include "platform/palette.h"
 
 namespace host {
 namespace {
@@ -51,8 +50,7 @@ void SavePng(const Picture& picture, const std::string& path) {
   if (picture.pixels.size() != static_cast<size_t>(kScreenWidth * picture.height)) {
     throw std::runtime_error("cannot save " + path + ": nothing has been shown");
   }
-  WriteWholeFile(path,
-                 IndexedPng(picture.pixels.data(), kScreenWidth, picture.height, pc::ShownColours(picture.background)));
+  WriteWholeFile(path, ScreenPng(picture.pixels.data(), picture.height, picture.background));
 }
 
 namespace {
