@@ -3,6 +3,8 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "host/text_output.h"
@@ -45,8 +47,6 @@ constexpr size_t kChunk = 4096;
 
 }  // namespace
 
-WebHost::WebHost() : synth_(web_audio_rate()) {}
-
 uint32_t WebHost::ClockSeed() { return web_seed(); }
 
 double WebHost::NowMs() { return web_now(); }
@@ -76,6 +76,8 @@ void WebHost::ShowText(const TextScreen& screen) {
   picture_shown_ = false;
 }
 
+// The colours go to the canvas two pixels at a time, from a table of every
+// pair of pixel values: the whole first picture in about a millisecond.
 void WebHost::Present(const uint8_t* values, uint8_t background, const PictureChange& area) {
   const std::array<uint32_t, 16> colours = pc::ShownColours(background);
   uint32_t shown[16];
@@ -84,14 +86,22 @@ void WebHost::Present(const uint8_t* values, uint8_t background, const PictureCh
     // R, G, B, A in memory order (WebAssembly is little-endian).
     shown[v] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
   }
-  rgba_.resize(kPixels);
+  uint64_t pairs[256];
+  for (size_t i = 0; i < 256; ++i) pairs[i] = shown[i & 0x0F] | uint64_t{shown[i >> 4]} << 32;
+  if (!rgba_) rgba_.reset(new uint32_t[kPixels]);
+  uint32_t* rgba = rgba_.get();
   for (int y = area.y; y < area.y + area.h; ++y) {
     const size_t row = static_cast<size_t>(y) * kScreenWidth;
-    for (size_t i = row + static_cast<size_t>(area.x); i < row + static_cast<size_t>(area.x + area.w); ++i) {
-      rgba_[i] = shown[values[i] & 0x0F];
+    size_t i = row + static_cast<size_t>(area.x);
+    const size_t end = i + static_cast<size_t>(area.w);
+    if (i % 2 != 0) rgba[i] = shown[values[i] & 0x0F], ++i;
+    for (; i + 1 < end; i += 2) {
+      const uint64_t two = pairs[(values[i] & 0x0F) | (values[i + 1] & 0x0F) << 4];
+      std::memcpy(&rgba[i], &two, sizeof two);
     }
+    if (i < end) rgba[i] = shown[values[i] & 0x0F];
   }
-  web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), area.x, area.y, area.w, area.h);
+  web_present(reinterpret_cast<const uint8_t*>(rgba), area.x, area.y, area.w, area.h);
 }
 
 // The speaker holds its pitch for the whole sleep, so its sound up to the
@@ -125,18 +135,35 @@ void WebHost::StallUntilMs(double ms, const std::string& /*waiting_for*/) {
 
 void WebHost::Speaker(double at_ms, double hz) {
   web_speaker(at_ms, hz);
-  RenderSound(at_ms);
-  synth_.SetPitch(hz);
+  if (!synth_) {
+    early_changes_.emplace_back(at_ms, hz);
+    return;
+  }
+  Render(at_ms);
+  synth_->SetPitch(hz);
   pitch_ = hz;
 }
 
-// Silence is not sent: the page plays nothing where nothing arrives.
+// Called at the waits, once the picture is shown.
 void WebHost::RenderSound(double ms) {
-  const int64_t end = synth_.SampleAt(ms);
+  if (!synth_) {
+    synth_.emplace(web_audio_rate());
+    for (const auto& [at_ms, hz] : std::exchange(early_changes_, {})) {
+      Render(at_ms);
+      synth_->SetPitch(hz);
+      pitch_ = hz;
+    }
+  }
+  Render(ms);
+}
+
+// Silence is not sent: the page plays nothing where nothing arrives.
+void WebHost::Render(double ms) {
+  const int64_t end = synth_->SampleAt(ms);
   samples_.resize(kChunk);
-  while (synth_.Position() < end) {
-    const int64_t first = synth_.Position();
-    const size_t n = synth_.RenderUntil(end, samples_.data(), kChunk);
+  while (synth_->Position() < end) {
+    const int64_t first = synth_->Position();
+    const size_t n = synth_->RenderUntil(end, samples_.data(), kChunk);
     if (pitch_ != 0) web_play(samples_.data(), static_cast<int>(n), static_cast<double>(first));
   }
 }

@@ -11,7 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -21,7 +24,6 @@ namespace host::web {
 
 class WebHost : public Host {
  public:
-  WebHost();
   uint32_t ClockSeed() override;
   double NowMs() override;
   bool OpenDisplay() override;
@@ -39,17 +41,21 @@ class WebHost : public Host {
  private:
   // The area of the picture (pixel values over `background`) to the canvas.
   void Present(const uint8_t* values, uint8_t background, const PictureChange& area);
-  // The speaker's sound up to clock time `ms` to the page.
+  // The speaker's sound up to clock time `ms` to the page: RenderSound at
+  // a wait (the synthesiser made at the first), Render once it is made.
   void RenderSound(double ms);
+  void Render(double ms);
 
   bool picture_shown_ = false;  // false: the text screen (or nothing yet)
   uint8_t shown_background_ = 0;
-  std::vector<uint8_t> text_shown_;  // the text screen's pixel values last shown
-  std::vector<uint32_t> rgba_;       // the canvas's colours, R G B A a pixel
-  // Made with the host: its step table takes milliseconds to build, which
-  // must not fall between the first tone's start and its wait.
-  pc::SpeakerSynth synth_;
-  double pitch_ = 0;  // the speaker now
+  std::vector<uint8_t> text_shown_;   // the text screen's pixel values last shown
+  std::unique_ptr<uint32_t[]> rgba_;  // the canvas's colours, R G B A a pixel
+  // Made at the first wait, after the picture it shows has gone to the
+  // page: its step table takes milliseconds to build, which the first
+  // picture does not wait for. The speaker's changes before then wait here.
+  std::optional<pc::SpeakerSynth> synth_;
+  std::vector<std::pair<double, double>> early_changes_;  // clock time, pitch
+  double pitch_ = 0;                                      // the speaker now
   std::vector<int16_t> samples_;
 };
 
