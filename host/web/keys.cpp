@@ -73,6 +73,7 @@ KeyAction TranslateKey(std::string_view key, int mods) {
   if (mods == 0 && named == pc::NamedKey::F9) return KeyAction{KeyAction::Quieter};
   if (mods == 0 && named == pc::NamedKey::F10) return KeyAction{KeyAction::Louder};
   if (mods == 0 && named == pc::NamedKey::F7) return KeyAction{KeyAction::ToggleMute};
+  if (mods == 0 && named == pc::NamedKey::F8) return KeyAction{KeyAction::Screenshot};
   if (BrowserShortcut(named, mods)) return KeyAction{KeyAction::Browser};
   // AltGr types characters; only a plain Alt makes the Alt keystrokes.
   const bool alt = (mods & kAlt) && !(mods & kAltGraph);

@@ -6,7 +6,8 @@
 // character gives that character's code page 852 byte (the keyboard layout,
 // Shift and Caps Lock have already chosen it, AltGr included). Alt+Enter and
 // F11 switch full screen; F9, F10 and F7 (no modifier held) are the page's
-// volume: quieter, louder, mute on and off. No screen of the game reads them.
+// volume: quieter, louder, mute on and off; F8 (no modifier held) saves a
+// screenshot. No screen of the game reads them.
 // The browser's own shortcuts (reload, closing or switching tabs, zoom, the
 // developer tools) are left to the browser and never reach the game.
 #pragma once
@@ -36,6 +37,7 @@ struct KeyAction {
     Quieter,
     Louder,
     ToggleMute,
+    Screenshot,
   } kind = Ignored;
   pc::KeyStroke key{};
 };

@@ -7,11 +7,13 @@
 #include <memory>
 #include <optional>
 
+#include "host/png.h"
 #include "host/text_output.h"
 #include "host/web/keys.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
+#include "platform/recording.h"
 
 // The page script's side of the host: Module.host (page/peltravonix.js).
 // clang-format off
@@ -30,6 +32,7 @@ EM_JS(void, web_play, (const int16_t* samples, int n, double first), {
 });
 EM_JS(void, web_speaker, (double t, double hz), { Module.host.speaker(t, hz); });
 EM_JS(void, web_keep_files, (), { Module.host.keepFiles(); });
+EM_JS(void, web_playback_over, (), { Module.host.playbackOver(); });
 EM_JS(void, web_end, (const char* report, const uint8_t* cells, int bytes), {
   Module.host.end(UTF8ToString(report), HEAPU8.subarray(cells, cells + bytes));
 });
@@ -53,27 +56,42 @@ double WebHost::NowMs() { return web_now(); }
 
 bool WebHost::OpenDisplay() { return web_open_display() != 0; }
 
-void WebHost::CloseDisplay() {}
+// The canvas keeps the picture until the text screen replaces it.
+void WebHost::CloseDisplay() { showing_picture_ = false; }
 
 // Only what changed goes to the canvas; a new background colour changes every
 // pixel of value 0, and after the text screen the whole picture is new.
 void WebHost::ShowPicture(const uint8_t* pixels, uint8_t background, const PictureChange& change) {
-  if (!picture_shown_ || background != shown_background_) {
-    Present(pixels, background, PictureChange{change.serial, 0, 0, kScreenWidth, kScreenHeight});
-  } else if (!change.Empty()) {
-    Present(pixels, background, change);
+  const PictureChange whole{change.serial, 0, 0, kScreenWidth, kScreenHeight};
+  const PictureChange& area = !picture_shown_ || background != shown_background_ ? whole : change;
+  if (!area.Empty()) {
+    values_.resize(kPixels);
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const size_t at = static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(area.x);
+      std::memcpy(&values_[at], pixels + at, static_cast<size_t>(area.w));
+    }
+    Present(values_.data(), background, area);
   }
-  picture_shown_ = true;
+  picture_shown_ = showing_picture_ = true;
   shown_background_ = background;
 }
 
 void WebHost::ShowText(const TextScreen& screen) {
+  text_ = screen;
+  showing_picture_ = false;
   std::vector<uint8_t> values(kPixels, 0);
   TextScreenPixels(screen, values.data() + kTextTop * kScreenWidth);
   if (!picture_shown_ && values == text_shown_) return;
   Present(values.data(), 0, PictureChange{0, 0, 0, kScreenWidth, kScreenHeight});
   text_shown_ = std::move(values);
   picture_shown_ = false;
+}
+
+std::string WebHost::Shot() const {
+  if (showing_picture_) return ScreenPng(values_.data(), kScreenHeight, shown_background_);
+  std::vector<uint8_t> text(static_cast<size_t>(kScreenWidth) * kTextPictureHeight);
+  TextScreenPixels(text_, text.data());
+  return ScreenPng(text.data(), kTextPictureHeight, 0);
 }
 
 // The colours go to the canvas two pixels at a time, from a table of every
@@ -121,7 +139,13 @@ void WebHost::WaitVerticalBlank() {
 // delivers while the program waits.
 void WebHost::PollKeys() {}
 
+// A recording played back that has nothing more to give leaves the program
+// waiting for a key that only Esc answers: the page says so, once.
 void WebHost::WaitForKeys() {
+  if (pc::PlaybackOver() && !playback_over_said_) {
+    playback_over_said_ = true;
+    web_playback_over();
+  }
   RenderSound(NowMs());
   web_keep_files();
   web_wait_keys();
@@ -203,7 +227,8 @@ int Pressed(const pc::KeyStroke& key) {
 }  // namespace
 
 // The page's key events: 0 the browser's, 1 kept from the browser, 2 a
-// keystroke, 3 full screen, 4 quieter, 5 louder, 6 mute on or off. A
+// keystroke, 3 full screen, 4 quieter, 5 louder, 6 mute on or off, 7 a
+// screenshot. A
 // keystroke goes into the keyboard buffer when `press` is not 0.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_key(const char* key, int mods, int press) {
   const host::web::KeyAction action = host::web::TranslateKey(key, mods);
@@ -215,6 +240,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(const char* key, int mods, int press
     case host::web::KeyAction::Quieter: return 4;
     case host::web::KeyAction::Louder: return 5;
     case host::web::KeyAction::ToggleMute: return 6;
+    case host::web::KeyAction::Screenshot: return 7;
   }
   return 1;
 }

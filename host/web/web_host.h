@@ -38,6 +38,10 @@ class WebHost : public Host {
   void Speaker(double at_ms, double hz) override;
   void End(const TextScreen& screen, const std::string& stdout_line) override;
 
+  // What the display shows now as a PNG: the bytes the replay tool's shot
+  // of the same moment holds (the picture, or the text screen at 640x400).
+  std::string Shot() const;
+
  private:
   // The area of the picture (pixel values over `background`) to the canvas.
   void Present(const uint8_t* values, uint8_t background, const PictureChange& area);
@@ -46,9 +50,12 @@ class WebHost : public Host {
   void RenderSound(double ms);
   void Render(double ms);
 
-  bool picture_shown_ = false;  // false: the text screen (or nothing yet)
+  bool picture_shown_ = false;    // on the canvas; false: the text screen (or nothing yet)
+  bool showing_picture_ = false;  // graphics are open and the picture is shown
   uint8_t shown_background_ = 0;
-  std::vector<uint8_t> text_shown_;   // the text screen's pixel values last shown
+  std::vector<uint8_t> values_;       // the picture's pixel values last shown
+  TextScreen text_{};                 // the text screen last shown
+  std::vector<uint8_t> text_shown_;   // its pixel values in the 640x480 frame
   std::unique_ptr<uint32_t[]> rgba_;  // the canvas's colours, R G B A a pixel
   // Made at the first wait, after the picture it shows has gone to the
   // page: its step table takes milliseconds to build, which the first
@@ -56,6 +63,7 @@ class WebHost : public Host {
   std::optional<pc::SpeakerSynth> synth_;
   std::vector<std::pair<double, double>> early_changes_;  // clock time, pitch
   double pitch_ = 0;                                      // the speaker now
+  bool playback_over_said_ = false;
   std::vector<int16_t> samples_;
 };
 

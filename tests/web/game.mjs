@@ -1,10 +1,10 @@
 // What the browser tests share: their options, their checks, the replay
 // tool's shots to compare the page with, the page's canvas, and keys typed
 // as a player types them.
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { until } from './browser.mjs';
+import { sleep, until } from './browser.mjs';
 import { readIndexedPng } from './png.mjs';
 
 export const SEED = 1;
@@ -56,6 +56,28 @@ export function replay(tool, work, name, keys, files = {}) {
   return { dir, output: output.toString('utf8'), shots };
 }
 
+// The replay tool playing `recording` back in a fresh folder under `work`:
+// its exit code, output and score file, and its shots as PNG bytes, each
+// wait for a key by the look of its keys (--key-wait-shots) and the screen
+// it ended on (end).
+export function replayRecording(tool, work, name, recording, files = {}) {
+  const dir = join(work, name);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  for (const [file, bytes] of Object.entries(files)) writeFileSync(join(dir, file), bytes);
+  writeFileSync(join(dir, 'game.rec'), recording);
+  const run = spawnSync(tool, ['--play', 'game.rec', '--shots', '.', '--key-wait-shots', '--end-shot'], { cwd: dir });
+  const shots = {};
+  for (const f of readdirSync(dir)) if (f.endsWith('.png')) shots[f.slice(0, -4)] = readFileSync(join(dir, f));
+  const scores = join(dir, 'wyniki.ini');
+  return {
+    dir, code: run.status, output: run.stdout.toString('utf8'), errors: run.stderr.toString('utf8'), shots,
+    scoreFile: existsSync(scores) ? readFileSync(scores) : null,
+  };
+}
+// The looks of a recording's keys, in order.
+export const keyLooks = (recording) => recording.split('\n').filter((l) => l.startsWith('key ')).map((l) => Number(l.split(' ')[1]));
+
 // The canvas as 0xRRGGBB values.
 export async function canvasPixels(page) {
   const rgba = await page.evaluate(() => {
@@ -87,3 +109,24 @@ export async function whenWaiting(page, what, act) {
     `the program waiting after ${what}`);
 }
 export const type = (page, key) => whenWaiting(page, key, () => page.keyboard.press(key));
+
+// What the page downloads goes to `dir`: the function returned does `act`
+// and gives the file it downloaded, by the name the page gave it and its
+// bytes (each download is kept under a name of its own, so two of one name
+// are both seen).
+export async function downloadsTo(page, dir) {
+  mkdirSync(dir, { recursive: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: dir, eventsEnabled: true });
+  const names = new Map(), done = [];
+  cdp.on('Browser.downloadWillBegin', (e) => names.set(e.guid, e.suggestedFilename));
+  cdp.on('Browser.downloadProgress', (e) => { if (e.state === 'completed') done.push(e.guid); });
+  return async (act) => {
+    const seen = done.length;
+    await act();
+    for (let i = 0; i < 500 && done.length === seen; i++) await sleep(20);
+    if (done.length === seen) throw new Error('the page downloaded nothing');
+    const guid = done[seen];
+    return { name: names.get(guid), bytes: readFileSync(join(dir, guid)) };
+  };
+}

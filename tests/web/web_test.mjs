@@ -6,10 +6,10 @@
 // error in the browser's console.
 //   node web_test.mjs --edition E --site DIR --replay TOOL --render TOOL --chromium EXE --work DIR
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, fromRgba, options as parse, replay as replayIn, samePicture, SEED, type, W, run } from './game.mjs';
+import { canvasPixels, check, downloadsTo, fromRgba, options as parse, replay as replayIn, samePicture, SEED, type, W, run } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'replay', 'render', 'chromium', 'work'], 'web_test.mjs');
@@ -137,14 +137,10 @@ await run(browser, server, errors, async () => {
   samePicture(await canvasPixels(page), second.shots.table, 'score table after a reload');
 
   // Download and upload, byte for byte.
-  const downloads = join(work, 'downloads');
-  mkdirSync(downloads, { recursive: true });
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  await page.click('#download');
-  const downloaded = join(downloads, 'wyniki.ini');
-  for (let i = 0; i < 200 && !existsSync(downloaded); i++) await sleep(20);
-  check(existsSync(downloaded) && readFileSync(downloaded).equals(readFileSync(join(second.dir, 'wyniki.ini'))),
+  const download = await downloadsTo(page, join(work, 'downloads'));
+  await page.click('#scores > summary');
+  const downloaded = await download(() => page.click('#download'));
+  check(downloaded.name === 'wyniki.ini' && downloaded.bytes.equals(readFileSync(join(second.dir, 'wyniki.ini'))),
     'the score file downloads byte for byte');
   const upload = join(work, 'upload.ini');
   const uploaded = Buffer.from('5\r\n12\r\n7\r\n\x1a junk', 'latin1');

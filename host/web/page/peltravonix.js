@@ -1,8 +1,9 @@
 // The page of the game: runs the program of the chosen edition (fetched by
 // the page's first lines, index.html) and is its host's outside world - the
 // canvas, the keyboard, touch controls and gamepads, the clock and its waits,
-// the sound and its volume, the score file in the browser's storage, and the
-// final screen.
+// the sound and its volume, the score file in the browser's storage,
+// screenshots, the recording of every game (downloaded, or shared as a link)
+// and its playback, and the final screen.
 'use strict';
 (() => {
   const W = 640, H = 480;
@@ -358,7 +359,8 @@
   // Every key goes into the program through its one keystroke table
   // (host/web/keys.cpp, platform/gamepad.cpp), with the keyboard buffer's
   // rules. The page's key actions: 0 the browser's, 1 kept from the browser,
-  // 2 a keystroke, 3 full screen, 4 quieter, 5 louder, 6 mute on or off.
+  // 2 a keystroke, 3 full screen, 4 quieter, 5 louder, 6 mute on or off,
+  // 7 a screenshot.
   const KEY_BYTES = 32;
   let keyWaiter = null, program = null, keyBuffer = 0;
   // Keystrokes wait here until the score file has been read from the
@@ -393,6 +395,7 @@
     if (action === 4) setVolume(volume.level - 10, false);
     if (action === 5) setVolume(volume.level + 10, false);
     if (action === 6 && !repeated) setVolume(volume.level, !volume.muted);
+    if (action === 7 && !repeated) saveShot();
     return true;
   }
 
@@ -401,11 +404,19 @@
     if (e.isTrusted && touchShown) { touchShown = false; layout(); }
     if (ended) {
       if (e.key === 'Enter' && !e.altKey) { e.preventDefault(); startAgain(); }
+      // The screen the program ended on can still be shot.
+      if (e.key === 'F8' && !e.repeat) { e.preventDefault(); saveShot(); }
       return;
     }
     if (!program || e.isComposing) return;
+    // The link shown to copy gives the game its keys back at any key that
+    // copies nothing.
+    if (e.target === $('link') && !e.ctrlKey && !e.metaKey) {
+      e.target.blur();
+      e.target.closest('.menu').open = false;
+    }
     // Typed into the bar's own controls, a key stays theirs.
-    if (e.target instanceof HTMLInputElement && e.key !== 'F7' && e.key !== 'F9' && e.key !== 'F10') return;
+    if (document.activeElement instanceof HTMLInputElement && !['F7', 'F8', 'F9', 'F10'].includes(e.key)) return;
     const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0) |
       (e.getModifierState && e.getModifierState('AltGraph') ? 16 : 0);
     if (sendKey(e.key, mods, e.repeat)) e.preventDefault();
@@ -509,17 +520,19 @@
   function fileStamp(FS) {
     try { const s = FS.stat(SCORE_FILE); return s.size + ':' + s.mtime.getTime(); } catch (e) { return 'none'; }
   }
+  // Resolves with whether it stored them.
   function keep(FS) {
-    saving = saving.then(() => new Promise((resolve) => FS.syncfs(false, (err) => {
+    const stored = saving.then(() => new Promise((resolve) => FS.syncfs(false, (err) => {
       if (err) say('Nie udało się zapisać wyników w przeglądarce: ' + err);
       else if (!persisted) {
         // The scores are worth keeping: the browser is asked not to clear them.
         persisted = true;
         if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
       }
-      resolve();
+      resolve(!err);
     })));
-    return saving;
+    saving = stored;
+    return stored;
   }
 
   // The final text screen, cell by cell, where there is no canvas to draw it on.
@@ -544,8 +557,212 @@
   const CP852_HIGH = 'ÇüéâäůćçłëŐőîŹÄĆÉĹĺôöĽľŚśÖÜŤťŁ×čáíóúĄąŽžĘę¬źČş«»░▒▓│┤ÁÂĚŞ╣║╗╝Żż┐└┴┬├─┼Ăă╚╔╩╦╠═╬¤đĐĎËďŇÍÎě┘┌█▄ŢŮ▀ÓßÔŃńňŠšŔÚŕŰýÝţ´\u00AD˝˛ˇ˘§÷¸°¨˙űŘř■\u00A0';
   const cp852 = Array.from({ length: 128 }, (_, b) => (b < 32 ? ' ' : String.fromCharCode(b))).concat(Array.from(CP852_HIGH));
 
+  // A new game: the page loaded again, without the recording it played back.
   function startAgain() {
-    saving.then(() => location.reload());
+    saving.then(() => {
+      if (!location.hash) { location.reload(); return; }
+      const url = new URL(location.href);
+      url.hash = '';
+      location.assign(url.href);
+    });
+  }
+
+  // ---- What the page hands the player: screenshots, recordings ----
+
+  function download(bytes, name, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+  // Local time to the second, for the names of the files: 20260101-221503.
+  function stamp() {
+    const d = new Date(), two = (n) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
+  }
+
+  // The screen as the program keeps it (host/web/main.cpp, web_shot): the
+  // picture as the game drew it, or the text screen, as the 16-colour PNG
+  // that the replay tool's shot of the same moment is, byte for byte.
+  let shotTaken = null;
+  function takeShot() {
+    let png = null;
+    shotTaken = (bytes) => { png = bytes; };
+    try { program._web_shot(); } finally { shotTaken = null; }
+    return png;
+  }
+  function saveShot() {
+    const png = program && takeShot();
+    if (png) download(png, `peltravonix-${stamp()}.png`, 'image/png');
+  }
+
+  // Every run is recorded (host/web/main.cpp) as the desktop's --record
+  // records it, line by line. A recording given to the page is played back
+  // instead, at its own speed: a link that carries it in the address's
+  // fragment, or a file chosen or dropped on the page, which reaches the
+  // page loaded again through its session storage. A link holds the
+  // recording compressed with the browser's own deflate (CompressionStream
+  // in the zlib format, whose checksum finds a damaged link) in base64url;
+  // nothing of it goes to any server. What a link or a file may hold is
+  // bounded before anything is decompressed or parsed: the fragment's
+  // length, and the text's, counted as it comes out of the decompressor.
+  const EDITIONS = ['1.0', '1.01'];
+  const LINK_KEY = 'nagranie=', FILE_MARK = 'nagranie-z-pliku', PLAYBACK_KEY = 'peltravonix.playback';
+  const MOST_LINK = 1 << 20;  // characters: well within the longest address browsers take (2 MB)
+  const MOST_RECORDING = 4 << 20;  // bytes of text: a whole evening's games are a few hundred KB
+  const DAMAGED_LINK = 'Link do nagrania jest uszkodzony albo niepełny.';
+  const NOT_A_RECORDING = 'To nie jest nagranie gry PELTRAVONIX.';
+  const recorded = [];  // this run's lines
+  let played = null;  // the text of the recording played back
+  const recordingText = () => (played !== null ? played : recorded.join(''));
+  // The edition a recording's second line names, or null.
+  const editionOf = (text) => (/^[^\n]*\nedition ([^\n]*)\n/.exec(text) || [])[1] || null;
+  record.recording = recordingText;
+  record.playback = { shots: [], over: false, mismatch: undefined, refused: null };
+
+  async function toLink(text) {
+    const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate'));
+    const bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+  // The recording a link's data holds; throws an Error in plain words.
+  async function fromLink(data) {
+    if (data.length > MOST_LINK) throw new Error('Link do nagrania jest za długi (najwyżej 1 MB).');
+    if (!/^[A-Za-z0-9_-]*$/.test(data)) throw new Error(DAMAGED_LINK);
+    let bytes;
+    try {
+      bytes = Uint8Array.from(atob(data.replace(/-/g, '+').replace(/_/g, '/')), (c) => c.charCodeAt(0));
+    } catch (e) { throw new Error(DAMAGED_LINK); }
+    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate')).getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      let piece;
+      try { piece = await reader.read(); } catch (e) { throw new Error(DAMAGED_LINK); }
+      if (piece.done) break;
+      size += piece.value.length;
+      if (size > MOST_RECORDING) {
+        reader.cancel().catch(() => {});
+        throw new Error('Nagranie w linku jest za duże (najwyżej 4 MB).');
+      }
+      parts.push(piece.value);
+    }
+    return textOf(await new Blob(parts).arrayBuffer(), DAMAGED_LINK);
+  }
+  // UTF-8 text with no NUL in it (the program reads it as a C string).
+  function textOf(buffer, refusal) {
+    let text;
+    try { text = new TextDecoder('utf-8', { fatal: true }).decode(buffer); } catch (e) { throw new Error(refusal); }
+    if (text.includes('\0')) throw new Error(refusal);
+    return text;
+  }
+  function linkAddress(data) {
+    const url = new URL(location.href);
+    url.search = '?edition=' + edition;
+    url.hash = LINK_KEY + data;
+    return url.href;
+  }
+  // The page loaded again at `url` (the same page, or the other edition's).
+  function reloadAt(url) {
+    history.replaceState(null, '', url);
+    location.reload();
+  }
+  // The page of the edition a recording names, to play it there.
+  function toEditionOf(text, hash) {
+    const url = new URL(location.href);
+    url.searchParams.set('edition', editionOf(text));
+    url.hash = hash;
+    reloadAt(url.href);
+  }
+  function forgetGiven() {
+    const url = new URL(location.href);
+    url.hash = '';
+    history.replaceState(null, '', url.href);
+  }
+
+  // What the address gives to play back: { text } or { refused }, or null.
+  async function givenRecording() {
+    const hash = location.hash.slice(1);
+    if (hash === FILE_MARK) {
+      let text = null;
+      try {
+        text = sessionStorage.getItem(PLAYBACK_KEY);
+        sessionStorage.removeItem(PLAYBACK_KEY);
+      } catch (e) { /* no session storage: nothing handed over */ }
+      return text === null ? null : { text };
+    }
+    if (!hash.startsWith(LINK_KEY)) return null;
+    try {
+      return { text: await fromLink(hash.slice(LINK_KEY.length)) };
+    } catch (e) {
+      return { refused: e.message };
+    }
+  }
+
+  // Why the program does not play a recording (pc::RecordingError's kinds).
+  function refusal(kind, why, text) {
+    if (kind === 1) return 'To nagranie zapisano w innym formacie, niż ta strona odtwarza (zapewne nowsza wersja gry).';
+    if (kind === 2) return `To nagranie wydania ${editionOf(text)}; tu jest wydanie ${edition}.`;
+    if (kind === 3) return `Nagranie jest uszkodzone (wiersz ${(/^line (\d+)/.exec(why) || [])[1] || '?'}).`;
+    return NOT_A_RECORDING;
+  }
+  // The program's answer whether it plays `text`: -1, or the kind of why
+  // not, with its reason.
+  let checkedWhy = '';
+  function recordingKind(text) {
+    const bytes = new TextEncoder().encode(text);
+    const at = program._malloc(bytes.length + 1);
+    program.HEAPU8.set(bytes, at);
+    program.HEAPU8[at + bytes.length] = 0;
+    try { return { kind: program._web_recording_kind(at), why: checkedWhy }; } finally { program._free(at); }
+  }
+  // A recording file chosen or dropped: played back in the page loaded
+  // again, the other edition's where it was made there.
+  async function openRecordingFile(file) {
+    if (!file || !program) return;
+    if (file.size > MOST_RECORDING) { say(`Plik ${file.name} jest za duży na nagranie (najwyżej 4 MB).`); return; }
+    let text;
+    try { text = textOf(await file.arrayBuffer(), NOT_A_RECORDING); } catch (e) { say(`${file.name}: ${e.message}`); return; }
+    const { kind, why } = recordingKind(text);
+    const elsewhere = kind === 2 && EDITIONS.includes(editionOf(text));
+    if (kind !== -1 && !elsewhere) { say(`${file.name}: ${refusal(kind, why, text)}`); return; }
+    if (!ended && !confirm(`Przerwać grę i obejrzeć nagranie ${file.name}?`)) return;
+    try {
+      sessionStorage.setItem(PLAYBACK_KEY, text);
+    } catch (e) { say(`Nagranie ${file.name} nie mieści się w pamięci karty.`); return; }
+    if (elsewhere) toEditionOf(text, FILE_MARK);
+    else reloadAt('#' + FILE_MARK);
+  }
+  function saveRecording() {
+    download(recordingText(), `peltravonix-${edition}-${stamp()}.rec`, 'text/plain');
+  }
+  async function shareRecording() {
+    const data = await toLink(recordingText());
+    if (data.length > MOST_LINK) { say('To nagranie jest za długie na link; można je pobrać jako plik.'); return; }
+    const address = linkAddress(data);
+    const field = $('link');
+    field.value = address;
+    field.hidden = false;
+    field.select();
+    try {
+      await navigator.clipboard.writeText(address);
+      say(`Link do nagrania skopiowany (${address.length} znaków).`);
+    } catch (e) {
+      say(`Link do nagrania (${address.length} znaków) stoi w menu Nagranie: można go stamtąd skopiować.`);
+    }
+  }
+  // The recording's buttons once it holds a key.
+  function showRecordingControls() {
+    if (!setUp) return;
+    const some = played !== null || recorded.length > 3;
+    $('saverec').disabled = !some;
+    $('linkrec').disabled = !some;
   }
 
   // ---- What the host asks of the page (host/web/web_host.cpp) ----
@@ -597,10 +814,50 @@
     audioRate() { return RATE; },
     play,
     speaker(t, hz) { if (testing) record.speaker.push([t, hz]); },
+    // A recording played back plays against the stored scores as they are,
+    // and stores nothing: watching a game adds no score of someone else's.
     keepFiles() {
-      if (early) return;
+      if (early || played !== null) return;
       const stamp = fileStamp(program.FS);
-      if (stamp !== keptFile) { keptFile = stamp; keep(program.FS); }
+      if (stamp === keptFile) return;
+      keptFile = stamp;
+      // The program wrote the score file: a game was stored. Its recording
+      // is worth offering.
+      keep(program.FS).then((kept) => {
+        if (kept) say('Wynik zapisany. Tę grę można pobrać jako nagranie albo wysłać linkiem (Nagranie: Pobierz, Link).');
+      });
+    },
+    // The program's shot (web_shot), taken by takeShot.
+    shot(png) { if (shotTaken) shotTaken(png); },
+    recordLine(line) {
+      recorded.push(line);
+      if (recorded.length === 4) showRecordingControls();
+    },
+    playbackText() { return played; },
+    playbackRefused(kind, why) {
+      record.playback.refused = kind;
+      const text = played;
+      played = null;
+      forgetGiven();
+      say(refusal(kind, why, text) + ' Zaczyna się zwykła gra.');
+    },
+    recordingChecked(why) { checkedWhy = why; },
+    // Before the recorded keys of a wait for a key enter: the tests keep
+    // each such picture to compare with the replay tool's.
+    playbackKeyWait(look) {
+      if (testing) record.playback.shots.push({ look, png: Array.from(takeShot()) });
+    },
+    playbackOver() {
+      record.playback.over = true;
+      say('Koniec nagrania. Esc kończy program; przycisk „Zagraj jeszcze raz” zaczyna nową grę.');
+      $('again').hidden = false;
+      layout();
+    },
+    playbackEnded(mismatch) {
+      record.playback.mismatch = mismatch;
+      if (mismatch === null) return;
+      console.warn('The game went otherwise than recorded, at ' + mismatch);
+      say('Gra potoczyła się inaczej, niż ją nagrano: to nagranie nie pasuje do tej wersji programu.');
     },
     end(report, cells) {
       setUpPage();
@@ -694,6 +951,37 @@
     window.addEventListener('gamepadconnected', padConnected);
     if (Array.from(navigator.getGamepads ? navigator.getGamepads() : []).some((p) => p && p.connected)) padConnected();
     $('again').addEventListener('click', startAgain);
+    // A menu closes once one of its items is used, or at a press elsewhere.
+    const menus = bar.querySelectorAll('.menu');
+    for (const menu of menus) {
+      menu.querySelector('.items').addEventListener('click', (e) => {
+        // The link's button leaves the menu open on the link.
+        if (e.target.closest('button, .button') && e.target.id !== 'linkrec') menu.open = false;
+      });
+    }
+    window.addEventListener('pointerdown', (e) => {
+      for (const menu of menus) if (!menu.contains(e.target)) menu.open = false;
+    }, true);
+    $('shot').addEventListener('click', saveShot);
+    $('saverec').addEventListener('click', saveRecording);
+    $('linkrec').addEventListener('click', () => shareRecording().catch((e) => say('Nie udało się zrobić linku: ' + e)));
+    $('openrec').addEventListener('change', (e) => {
+      const file = e.target.files[0];
+      e.target.value = '';
+      openRecordingFile(file);
+    });
+    // A recording dropped anywhere on the page.
+    stage.addEventListener('dragover', (e) => {
+      if (e.dataTransfer && e.dataTransfer.types.includes('Files')) e.preventDefault();
+    });
+    stage.addEventListener('drop', (e) => {
+      e.preventDefault();
+      openRecordingFile(e.dataTransfer && e.dataTransfer.files[0]);
+    });
+    showRecordingControls();
+    if (played !== null) {
+      say('Odtwarzanie nagrania: klawisze nic nie robią, Esc kończy; wyniki nie są zapisywane (dźwięk po pierwszym klawiszu lub dotknięciu).');
+    }
     for (const b of bar.querySelectorAll('button, .button')) b.addEventListener('mousedown', (e) => e.preventDefault());
     $('fullscreen').addEventListener('click', toggleFullScreen);
     // Download and upload of the score file, byte for byte.
@@ -702,14 +990,7 @@
       await storageRead;
       let bytes;
       try { bytes = program.FS.readFile(SCORE_FILE); } catch (e) { say('Nie ma jeszcze pliku wyniki.ini.'); return; }
-      const url = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
-      const a = document.createElement('a');
-      a.href = url;
-      a.download = 'wyniki.ini';
-      document.body.appendChild(a);
-      a.click();
-      a.remove();
-      setTimeout(() => URL.revokeObjectURL(url), 10000);
+      download(bytes, 'wyniki.ini', 'text/plain');
     });
     $('upload').addEventListener('change', async (e) => {
       const file = e.target.files[0];
@@ -745,8 +1026,21 @@
     }
   }
 
-  // The program of the edition, its storage mounted and read while it starts.
-  boot.loaded.then(() => {
+  // The program of the edition, its storage mounted and read while it
+  // starts; first a recording to play back, when the address gives one.
+  Promise.all([boot.loaded, location.hash ? givenRecording() : null]).then(([, given]) => {
+    if (given && given.refused) {
+      say(given.refused + ' Zaczyna się zwykła gra.');
+      forgetGiven();
+    } else if (given) {
+      if (editionOf(given.text) !== edition && EDITIONS.includes(editionOf(given.text))) {
+        // A link's recording made with the other edition plays there.
+        if (location.hash.slice(1) === FILE_MARK) sessionStorage.setItem(PLAYBACK_KEY, given.text);
+        toEditionOf(given.text, location.hash.slice(1));
+        return;
+      }
+      played = given.text;
+    }
     record.marks.scriptLoaded = performance.now();
     // The object handed in is the program's module itself.
     const mod = {
