@@ -1,6 +1,7 @@
 // A file of the system's, named in UTF-8: what the score file, the recordings
 // and the files written whole need of it, each system's way (file_posix.cpp,
-// file_windows.cpp). Always binary: the bytes read and written are the
+// file_windows.cpp; the lock and the saving under it in a browser's page,
+// file_lock_web.cpp). Always binary: the bytes read and written are the
 // file's, with no line ends or Ctrl-Z turned around.
 //
 // Every call that can fail gives 0 or an error number as the run time
@@ -26,6 +27,12 @@ struct FileIdentity {
   uint64_t volume = 0;
   uint64_t file = 0;
   bool operator==(const FileIdentity&) const = default;
+};
+
+enum class FileSave {
+  Kept,    // what was written is where the system keeps the file, for good
+  Saving,  // the system is still at it
+  Failed,  // it could not be kept (the error number says why)
 };
 
 enum class FileLock {
@@ -65,6 +72,12 @@ class SystemFile {
   // and writing the file are not hindered), tried once without waiting;
   // closing the file gives it back. `error` is set when Failed.
   FileLock TryLock(int& error);
+  // Looks once, without waiting, whether what was written under the lock is
+  // kept for good: at once on a system whose writes are the kernel's, later
+  // (or never) where the files are kept elsewhere, as a browser's storage
+  // keeps a page's. Called after the last write, before Unlock. `error` is
+  // set when Failed.
+  FileSave TrySave(int& error);
   void Unlock();
   int Identity(FileIdentity& identity);
   // 0 or the error of the close (a write the system had held back).

@@ -1,7 +1,7 @@
-// Files on POSIX systems: descriptors, and flock for the lock, which the
-// kernel gives back when the file is closed or the program ends.
+// Files on POSIX systems (and in a browser's page, where emscripten keeps
+// them in memory): descriptors. The lock stands beside this
+// (file_lock_posix.cpp; file_lock_web.cpp in a page).
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,19 +85,6 @@ int SystemFile::WriteAt(int64_t offset, const char* p, size_t n) {
 int SystemFile::Truncate(int64_t bytes) {
   return ::ftruncate(Fd(handle_), static_cast<off_t>(bytes)) == 0 ? 0 : Failed();
 }
-
-FileLock SystemFile::TryLock(int& error) {
-  int locked;
-  do {
-    locked = ::flock(Fd(handle_), LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  if (locked == 0) return FileLock::Taken;
-  if (errno == EWOULDBLOCK) return FileLock::Busy;
-  error = Failed();
-  return FileLock::Failed;
-}
-
-void SystemFile::Unlock() { ::flock(Fd(handle_), LOCK_UN); }
 
 int SystemFile::Identity(FileIdentity& identity) {
   struct stat st;

@@ -126,6 +126,9 @@ FileLock SystemFile::TryLock(int& error) {
   return FileLock::Failed;
 }
 
+// What is written is the system's at once.
+FileSave SystemFile::TrySave(int& /*error*/) { return FileSave::Kept; }
+
 void SystemFile::Unlock() {
   OVERLAPPED at = At(kLockByte);
   UnlockFileEx(Handle(handle_), 0, 1, 0, &at);

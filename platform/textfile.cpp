@@ -26,9 +26,11 @@ struct TextFileData {
   int64_t offset = 0;
   size_t pos = 0, len = 0;
   bool at_end = false;
-  // Appending: the text still to be written, and whether Append made the file.
+  // Appending: the text still to be written, whether Append made the file,
+  // and whether this program holds its lock.
   std::string output;
   bool created = false;
+  bool locked = false;
 };
 
 TextFile::TextFile() = default;
@@ -106,16 +108,36 @@ void Drop(TextFileData& d) {
   d.created = false;
 }
 
+// The program waits kLockRetryMs for the system, the host keeping the
+// display live meanwhile; a request to leave made then ends the run there.
+void StallFor(const std::string& waiting_for) {
+  host::Host& host = detail::CurrentHost();
+  host.StallUntilMs(host.NowMs() + kLockRetryMs, waiting_for);
+}
+
+// Waits until what was written under the lock is kept for good: at once
+// where the kernel has it, once its storage has it in a browser's page. 0 or
+// the error number.
+int SaveOut(TextFileData& d) {
+  for (;;) {
+    int err = 0;
+    const FileSave save = d.file.TrySave(err);
+    if (save == FileSave::Kept) return 0;
+    if (save == FileSave::Failed) return err;
+    StallFor("saving the new line of " + FullPath(Path(d)));
+  }
+}
+
 // Writes the appended text by the appending rule. The bytes it overwrites
 // are kept first, so that a failure puts the file back exactly as it was.
 // Returns 0 or the error number.
 //
-// The whole append - the tail's search, the cut and the write - holds the
-// file's exclusive lock, which its closing gives back: a second game that
-// ends at the same moment waits its turn instead of writing over this line.
-// The lock is tried again every kLockRetryMs while another program holds it,
-// the host keeping the display live meanwhile; a request to leave made then
-// ends the run there, with nothing written.
+// The whole append - the tail's search, the cut, the write and its saving -
+// holds the file's exclusive lock, given back when the file is closed: a
+// second game that ends at the same moment waits its turn instead of
+// writing over this line. The lock is tried again every kLockRetryMs while
+// another program holds it; a request to leave made then ends the run
+// there, with nothing written.
 int WriteOut(TextFileData& d) {
   if (d.output.empty()) return 0;
   for (;;) {
@@ -123,11 +145,9 @@ int WriteOut(TextFileData& d) {
     const FileLock lock = d.file.TryLock(err);
     if (lock == FileLock::Taken) break;
     if (lock == FileLock::Failed) return err;
-    host::Host& host = detail::CurrentHost();
-    host.StallUntilMs(
-        host.NowMs() + kLockRetryMs,
-        "waiting for " + FullPath(Path(d)) + ", which another program has locked (nothing was written to it)");
+    StallFor("waiting for " + FullPath(Path(d)) + ", which another program has locked (nothing was written to it)");
   }
+  d.locked = true;
   int64_t size = 0;
   if (const int err = d.file.Size(size)) return err;
   // The tail searched for a Ctrl-Z, and two bytes more to see whether the
@@ -155,6 +175,7 @@ int WriteOut(TextFileData& d) {
   const int64_t end = cut + static_cast<int64_t>(text.size());
   int err = d.file.WriteAt(cut, text.data(), text.size());
   if (err == 0 && end < size) err = d.file.Truncate(end);
+  if (err == 0) err = SaveOut(d);
   if (err != 0) {
     // Back to the old length, and the overwritten bytes back in place; both
     // stay within blocks the file already had.
@@ -175,6 +196,10 @@ void CloseFile(TextFileData& d, uint16_t address) {
     err = WriteOut(d);
     if (err != 0 && d.created) RemoveFile(Path(d));
   }
+  // The lock goes back before the file is closed: where closing does not
+  // give it back (a browser's page), the next program waits for it.
+  if (d.locked) d.file.Unlock();
+  d.locked = false;
   const int closed = d.file.Close();
   if (err == 0) err = closed;
   Drop(d);
