@@ -26,12 +26,12 @@ EM_JS(void, web_present, (const uint8_t* rgba, int x, int y, int w, int h), {
 EM_ASYNC_JS(void, web_sleep_until, (double t), { await Module.host.sleepUntil(t); });
 EM_ASYNC_JS(void, web_next_frame, (), { await Module.host.nextFrame(); });
 EM_ASYNC_JS(void, web_wait_keys, (), { await Module.host.waitKeys(); });
+EM_ASYNC_JS(void, web_stall, (double t), { await Module.host.stall(t); });
 EM_JS(int, web_audio_rate, (), { return Module.host.audioRate(); });
 EM_JS(void, web_play, (const int16_t* samples, int n, double first), {
   Module.host.play(HEAP16.subarray(samples >> 1, (samples >> 1) + n), first);
 });
 EM_JS(void, web_speaker, (double t, double hz), { Module.host.speaker(t, hz); });
-EM_JS(void, web_keep_files, (), { Module.host.keepFiles(); });
 EM_JS(void, web_playback_over, (), { Module.host.playbackOver(); });
 EM_JS(void, web_end, (const char* report, const uint8_t* cells, int bytes), {
   Module.host.end(UTF8ToString(report), HEAPU8.subarray(cells, cells + bytes));
@@ -126,7 +126,6 @@ void WebHost::Present(const uint8_t* values, uint8_t background, const PictureCh
 // wake-up is known now and goes to the page ahead of time.
 void WebHost::SleepUntilMs(double ms) {
   RenderSound(ms);
-  web_keep_files();
   web_sleep_until(ms);
 }
 
@@ -147,14 +146,15 @@ void WebHost::WaitForKeys() {
     web_playback_over();
   }
   RenderSound(NowMs());
-  web_keep_files();
   web_wait_keys();
 }
 
-// The page goes on meanwhile; the program looks again at `ms`.
+// The page goes on meanwhile; the program looks again at `ms`, even in a
+// hidden tab, whose clock stands still: what it waits for (the score file's
+// lock, its saving) other tabs may be waiting for in turn.
 void WebHost::StallUntilMs(double ms, const std::string& /*waiting_for*/) {
   RenderSound(ms);
-  web_sleep_until(ms);
+  web_stall(ms);
 }
 
 void WebHost::Speaker(double at_ms, double hz) {
@@ -197,7 +197,6 @@ void WebHost::Render(double ms) {
 // picture, the report painted over it, as the PC did; the page keeps it.
 void WebHost::End(const TextScreen& screen, const std::string& stdout_line) {
   RenderSound(NowMs());
-  web_keep_files();
   if (stdout_line.empty()) ShowText(screen);
   std::vector<uint8_t> cells;
   cells.reserve(kTextRows * kTextColumns * 2);

@@ -80,7 +80,7 @@ await run(browser, server, errors, async () => {
   await sleep(300);
   const stored = readFileSync(join(game.dir, 'wyniki.ini'));
   await load();
-  check(Buffer.from(await page.evaluate(() => window.peltravonix.scoreFile())).equals(stored),
+  check(Buffer.from(await page.evaluate(() => window.peltravonix.storedScores())).equals(stored),
     `offline, the score is kept (${JSON.stringify(stored.toString('latin1'))})`);
   await page.setOfflineMode(false);
 

@@ -111,7 +111,7 @@ await run(browser, server, errors, async () => {
   await until(page, () => window.peltravonix.exitCode !== null, 'the end of the program');
   const stored = readFileSync(join(game.dir, 'wyniki.ini'));
   check(await page.evaluate(() => window.peltravonix.exitCode) === 0 &&
-    Buffer.from(await page.evaluate(() => window.peltravonix.scoreFile())).equals(stored),
+    Buffer.from(await page.evaluate(() => window.peltravonix.storedScores())).equals(stored),
     `a game played from the pad alone stores its score as the replay tool does (${JSON.stringify(stored.toString('latin1'))})`);
   const navigation = page.waitForNavigation();
   await press(page, A);

@@ -70,7 +70,7 @@ await run(browser, server, errors, async () => {
     `the recording downloads as ${saved.name}, in the desktop's format`);
   const looks = keyLooks(recording);
   check(looks.length === typed.length, `the recording holds the ${typed.length} keys typed (${looks.length})`);
-  const stored = Buffer.from(await page.evaluate(() => window.peltravonix.scoreFile()));
+  const stored = Buffer.from(await page.evaluate(() => window.peltravonix.storedScores()));
 
   // The replay tool plays it exactly: the same score file, the page's shots
   // its shots of the same waits, byte for byte, and of the farewell.
@@ -108,7 +108,7 @@ await run(browser, server, errors, async () => {
   check(same(memory, again.scoreFile), `the playback's score file is the replay tool's (${JSON.stringify(memory.toString('latin1'))})`);
   await watch.close();
   const after = await open();
-  check(same(await after.evaluate(() => window.peltravonix.scoreFile()), stored), 'the playback stored nothing');
+  check(same(await after.evaluate(() => window.peltravonix.storedScores()), stored), 'the playback stored nothing');
   await after.close();
 
   // Esc leaves a playback at once, with the farewell.

@@ -90,7 +90,7 @@ await run(browser, server, errors, async () => {
   await until(page, () => window.peltravonix.exitCode !== null, 'the end of the program');
   const stored = readFileSync(join(game.dir, 'wyniki.ini'));
   check(await page.evaluate(() => window.peltravonix.exitCode) === 0 &&
-    Buffer.from(await page.evaluate(() => window.peltravonix.scoreFile())).equals(stored),
+    Buffer.from(await page.evaluate(() => window.peltravonix.storedScores())).equals(stored),
     `a game played by taps alone stores its score as the replay tool does (${JSON.stringify(stored.toString('latin1'))})`);
   check(await page.evaluate(() => window.scrollX === 0 && window.scrollY === 0 && window.visualViewport.scale === 1),
     'no tap scrolled or zoomed the page');

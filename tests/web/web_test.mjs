@@ -72,7 +72,7 @@ await run(browser, server, errors, async () => {
   await type(page, 'x');
   await type(page, 'x');
   const stored = readFileSync(join(first.dir, 'wyniki.ini'));
-  check(Buffer.from(await page.evaluate(() => window.peltravonix.scoreFile())).equals(stored),
+  check(Buffer.from(await page.evaluate(() => window.peltravonix.storedScores())).equals(stored),
     `the score file holds what the replay tool wrote (${JSON.stringify(stored.toString('latin1'))})`);
 
   // The sound so far against the synthesiser's own rendering of the same
@@ -148,7 +148,7 @@ await run(browser, server, errors, async () => {
   page.once('dialog', (d) => d.accept());
   await (await page.$('#upload')).uploadFile(upload);
   await until(page, () => document.getElementById('status').textContent.startsWith('Wczytano'), 'the upload');
-  check(Buffer.from(await page.evaluate(() => window.peltravonix.scoreFile())).equals(uploaded),
+  check(Buffer.from(await page.evaluate(() => window.peltravonix.storedScores())).equals(uploaded),
     'an uploaded score file is stored byte for byte');
   await page.close();
 

@@ -363,9 +363,6 @@
   // 7 a screenshot.
   const KEY_BYTES = 32;
   let keyWaiter = null, program = null, keyBuffer = 0;
-  // Keystrokes wait here until the score file has been read from the
-  // browser's storage: no way to the score file passes without a key.
-  let early = [];
   function keyAction(value, mods, press) {
     // The key's value goes in through a buffer of the program's own: a call
     // into the program while it waits must not allocate on its stack.
@@ -381,10 +378,7 @@
     record.waitingForKey = false;
     if (keyWaiter) keyWaiter();
   }
-  function press(stroke) {
-    if (early) early.push(stroke);
-    else pressed(stroke());
-  }
+  const press = (stroke) => pressed(stroke());
   // A key of the page's own or a keystroke for the game; false when the
   // browser's.
   function sendKey(value, mods, repeated) {
@@ -501,39 +495,180 @@
 
   // ---- The score file ----
 
-  // It lives in the browser's storage (IndexedDB), is read once the title
-  // shows, and is written back whenever the program has changed it.
-  let keptFile = null, saving = Promise.resolve(), persisted = false;
-  let storageRead = null;
-  function readScores() {
-    const FS = program.FS;
-    storageRead = new Promise((resolve) => FS.syncfs(true, (err) => {
-      if (err) say('Pamięć przeglądarki niedostępna; wyniki nie przetrwają zamknięcia karty.');
-      keptFile = fileStamp(FS);
-      record.marks.storageRead = performance.now();
-      const waiting = early;
-      early = null;
-      waiting.forEach((stroke) => pressed(stroke()));
-      resolve();
-    }));
+  // The program's files live in memory; the score file is kept in the
+  // browser's storage (IndexedDB, in the record of the emscripten file
+  // system the page used before, so the scores players have are theirs
+  // still: database /peltravonix, store FILE_DATA, key the file's path,
+  // { timestamp, mode, contents }), shared by the origin's tabs. The
+  // program's lock of the file (platform/file_lock_web.cpp) is one Web Lock
+  // they all take; with it the page reads the file fresh into memory, the
+  // program appends its line, the page writes the file back and then gives
+  // the lock back, so no tab's line is lost to another's. A line that could
+  // not be stored waits in the page's local storage and is added to the
+  // file again at its next fresh read, until it is stored; a recording
+  // played back reads the file and stores nothing. The database is opened
+  // for each operation, so one that closed meanwhile (the site's data
+  // cleared) is opened anew; every operation settles, with its outcome or
+  // after a time limit.
+  const DB_NAME = DATA, DB_VERSION = 21, DB_STORE = 'FILE_DATA', FILE_MODE = 0o100666;
+  const STORAGE_MS = 10000;
+  const PENDING_KEY = 'peltravonix.pending';
+  const lockName = (path) => (path === SCORE_FILE ? 'peltravonix-wyniki' : 'peltravonix:' + path);
+  let persisted = false;
+  function openDatabase() {
+    return new Promise((resolve, reject) => {
+      const asked = indexedDB.open(DB_NAME, DB_VERSION);
+      asked.onupgradeneeded = () => {
+        const store = asked.result.objectStoreNames.contains(DB_STORE)
+          ? asked.transaction.objectStore(DB_STORE) : asked.result.createObjectStore(DB_STORE);
+        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      asked.onsuccess = () => {
+        asked.result.onversionchange = () => asked.result.close();
+        resolve(asked.result);
+      };
+      asked.onerror = () => reject(asked.error);
+      asked.onblocked = () => reject(new Error('the database is held by another tab'));
+    });
   }
-  function fileStamp(FS) {
-    try { const s = FS.stat(SCORE_FILE); return s.size + ':' + s.mtime.getTime(); } catch (e) { return 'none'; }
+  // One transaction on the store: what `work` gives, once it is complete.
+  async function inStore(mode, work) {
+    const db = await openDatabase();
+    try {
+      return await new Promise((resolve, reject) => {
+        const done = setTimeout(() => reject(new Error('no answer in ' + STORAGE_MS / 1000 + ' s')), STORAGE_MS);
+        const t = db.transaction([DB_STORE], mode);
+        let result;
+        work(t.objectStore(DB_STORE), (value) => { result = value; });
+        t.oncomplete = () => { clearTimeout(done); resolve(result); };
+        t.onerror = () => { clearTimeout(done); reject(t.error); };
+        t.onabort = () => { clearTimeout(done); reject(t.error || new Error('the write was aborted')); };
+      });
+    } finally {
+      db.close();
+    }
   }
-  // Resolves with whether it stored them.
-  function keep(FS) {
-    const stored = saving.then(() => new Promise((resolve) => FS.syncfs(false, (err) => {
-      if (err) say('Nie udało się zapisać wyników w przeglądarce: ' + err);
-      else if (!persisted) {
-        // The scores are worth keeping: the browser is asked not to clear them.
-        persisted = true;
-        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+  // The stored file's bytes, or null when there is none.
+  const readStored = (path) => inStore('readonly', (store, give) => {
+    const got = store.get(path);
+    got.onsuccess = () => give(got.result && got.result.contents ? new Uint8Array(got.result.contents) : null);
+  });
+  const writeStored = (path, bytes) => inStore('readwrite', (store) => {
+    store.put({ timestamp: new Date(), mode: FILE_MODE, contents: bytes }, path);
+  });
+  // Under the origin's lock of `path` (all at once where there is no Web
+  // Lock to take).
+  const underLock = (path, work) => (navigator.locks ? navigator.locks.request(lockName(path), work) : work());
+  const latin1 = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
+  const bytesOf = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+  // The lines that could not be stored, by path (in memory too, should the
+  // local storage refuse them).
+  let pendingKept = {};
+  function pending() {
+    try { return JSON.parse(localStorage.getItem(PENDING_KEY)) || pendingKept; } catch (e) { return pendingKept; }
+  }
+  function setPending(path, text) {
+    const all = pending();
+    if (text) all[path] = text;
+    else delete all[path];
+    pendingKept = all;
+    try { localStorage.setItem(PENDING_KEY, JSON.stringify(all)); } catch (e) { /* kept for this visit only */ }
+  }
+  // The file as stored, with the lines still waiting added on lines of
+  // their own.
+  function withPending(stored, waiting) {
+    if (!waiting) return stored;
+    const text = latin1(stored);
+    return bytesOf(text + (text === '' || /\r\n?$/.test(text) ? '' : '\r\n') + waiting);
+  }
+
+  // The program's lock, save and release of an open file (file_lock_web.cpp):
+  // 0 done, 1 still at it, 2 failed, each asked again until it is not 1.
+  const locks = new Map();  // path -> { state, stored, release, save }
+  let storageTrouble = '';
+  function storageFailed(what, error) {
+    storageTrouble = `Nie udało się ${what} w pamięci przeglądarki (${error && error.message ? error.message : error}). ` +
+      'Wynik czeka w przeglądarce i zostanie zapisany przy następnej grze.';
+    say(storageTrouble);
+  }
+  // Once the lock is granted the file is read fresh into memory. Where it
+  // cannot be read, the program goes on with the waiting lines alone, and
+  // its save keeps them waiting with its own: nothing is stored over a file
+  // that was not read.
+  function fileLock(fd) {
+    const path = program.FS.getStream(fd).path;
+    let lock = locks.get(path);
+    if (!lock) {
+      lock = { state: 'asking', stored: null, release: () => {} };
+      locks.set(path, lock);
+      const fresh = (stored) => {
+        lock.stored = stored;
+        const waiting = played === null ? pending()[path] : null;
+        program.FS.writeFile(path, withPending(stored || new Uint8Array(0), waiting));
+        lock.state = 'locked';
+      };
+      const unreadable = (error) => {
+        lock.error = error;
+        fresh(null);
+      };
+      underLock(path, () => new Promise((release) => {
+        lock.release = release;
+        readStored(path).then((stored) => fresh(stored || new Uint8Array(0)), unreadable);
+      })).catch(unreadable);
+    }
+    return lock.state === 'locked' ? 0 : 1;
+  }
+  // What the file holds beyond what was stored, as text: the lines to keep
+  // waiting when the file cannot be stored.
+  function beyond(stored, bytes) {
+    let same = 0;
+    while (same < stored.length && same < bytes.length && stored[same] === bytes[same]) same++;
+    return latin1(bytes.subarray(same));
+  }
+  function fileSave(fd) {
+    const path = program.FS.getStream(fd).path;
+    const lock = locks.get(path);
+    if (!lock || lock.state !== 'locked' || played !== null) return 0;
+    if (!lock.save) {
+      const bytes = program.FS.readFile(path);
+      const failed = (error) => {
+        lock.save = 'failed';
+        setPending(path, beyond(lock.stored || new Uint8Array(0), bytes));
+        storageFailed(lock.stored ? 'zapisać wyniku' : 'odczytać wyników', error);
+      };
+      lock.save = 'saving';
+      if (lock.stored === null) {
+        failed(lock.error);
+      } else {
+        writeStored(path, bytes).then(() => {
+          lock.save = 'kept';
+          setPending(path, '');
+          if (!persisted) {
+            // The scores are worth keeping: the browser is asked not to clear them.
+            persisted = true;
+            if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+          }
+          say('Wynik zapisany. Tę grę można pobrać jako nagranie albo wysłać linkiem (Nagranie: Pobierz, Link).');
+        }, failed);
       }
-      resolve(!err);
-    })));
-    saving = stored;
-    return stored;
+    }
+    if (lock.save === 'saving') return 1;
+    const kept = lock.save === 'kept';
+    lock.save = null;
+    return kept ? 0 : 2;
   }
+  function fileUnlock(fd) {
+    const path = program.FS.getStream(fd).path;
+    const lock = locks.get(path);
+    if (!lock) return;
+    locks.delete(path);
+    lock.release();
+  }
+  record.storedScores = async () => {
+    const stored = await readStored(SCORE_FILE);
+    return stored ? Array.from(stored) : null;
+  };
+  record.pendingScores = () => pending()[SCORE_FILE] || '';
 
   // The final text screen, cell by cell, where there is no canvas to draw it on.
   function showTextScreen(cells) {
@@ -559,12 +694,10 @@
 
   // A new game: the page loaded again, without the recording it played back.
   function startAgain() {
-    saving.then(() => {
-      if (!location.hash) { location.reload(); return; }
-      const url = new URL(location.href);
-      url.hash = '';
-      location.assign(url.href);
-    });
+    if (!location.hash) { location.reload(); return; }
+    const url = new URL(location.href);
+    url.hash = '';
+    location.assign(url.href);
   }
 
   // ---- What the page hands the player: screenshots, recordings ----
@@ -798,6 +931,9 @@
         await pause(left);
       }
     },
+    // The program waits for the score file's lock or its saving: a plain
+    // timer, which runs in a hidden tab too.
+    stall(t) { return pause(Math.max(0, t - now())); },
     nextFrame() {
       return new Promise((resolve) => requestAnimationFrame(() => {
         if (testing) record.frameWaits.push({ frame: record.framesShown, t: performance.now() });
@@ -814,19 +950,9 @@
     audioRate() { return RATE; },
     play,
     speaker(t, hz) { if (testing) record.speaker.push([t, hz]); },
-    // A recording played back plays against the stored scores as they are,
-    // and stores nothing: watching a game adds no score of someone else's.
-    keepFiles() {
-      if (early || played !== null) return;
-      const stamp = fileStamp(program.FS);
-      if (stamp === keptFile) return;
-      keptFile = stamp;
-      // The program wrote the score file: a game was stored. Its recording
-      // is worth offering.
-      keep(program.FS).then((kept) => {
-        if (kept) say('Wynik zapisany. Tę grę można pobrać jako nagranie albo wysłać linkiem (Nagranie: Pobierz, Link).');
-      });
-    },
+    fileLock,
+    fileSave,
+    fileUnlock,
     // The program's shot (web_shot), taken by takeShot.
     shot(png) { if (shotTaken) shotTaken(png); },
     recordLine(line) {
@@ -864,7 +990,8 @@
       record.report = report;
       record.cells = Array.from(cells);
       if (!screen) showTextScreen(cells);
-      if (report) say(report);
+      // The run-time error of a score that could not be stored, and why.
+      if (report) say(storageTrouble ? report + ' ' + storageTrouble : report);
     },
     exit(code) {
       record.exitCode = code;
@@ -984,36 +1111,31 @@
     }
     for (const b of bar.querySelectorAll('button, .button')) b.addEventListener('mousedown', (e) => e.preventDefault());
     $('fullscreen').addEventListener('click', toggleFullScreen);
-    // Download and upload of the score file, byte for byte.
+    // Download and upload of the score file, byte for byte, as stored now.
     $('download').addEventListener('click', async () => {
-      if (!program) return;
-      await storageRead;
       let bytes;
-      try { bytes = program.FS.readFile(SCORE_FILE); } catch (e) { say('Nie ma jeszcze pliku wyniki.ini.'); return; }
+      try { bytes = await readStored(SCORE_FILE); } catch (e) { say('Nie udało się odczytać wyników: ' + e.message); return; }
+      if (bytes === null) { say('Nie ma jeszcze pliku wyniki.ini.'); return; }
       download(bytes, 'wyniki.ini', 'text/plain');
     });
     $('upload').addEventListener('change', async (e) => {
       const file = e.target.files[0];
       e.target.value = '';
-      if (!file || !program) return;
-      await storageRead;
+      if (!file) return;
       const MOST = 1 << 20;
       if (file.size > MOST) { say('Plik ' + file.name + ' jest za duży (najwyżej 1 MB); wyniki bez zmian.'); return; }
       const bytes = new Uint8Array(await file.arrayBuffer());
-      let old = 0;
-      try { old = program.FS.stat(SCORE_FILE).size; } catch (err) { old = 0; }
-      if (old > 0 && !confirm('Zastąpić zapisane wyniki plikiem ' + file.name + '?')) return;
       try {
-        program.FS.writeFile(SCORE_FILE, bytes);
+        await underLock(SCORE_FILE, async () => {
+          const old = await readStored(SCORE_FILE);
+          if (old !== null && old.length > 0 && !confirm('Zastąpić zapisane wyniki plikiem ' + file.name + '?')) return;
+          await writeStored(SCORE_FILE, bytes);
+          say('Wczytano ' + file.name + ' (' + bytes.length + ' B).');
+        });
       } catch (err) {
-        say('Nie udało się wczytać pliku: ' + err);
-        return;
+        say('Nie udało się wczytać pliku: ' + err.message);
       }
-      keptFile = fileStamp(program.FS);
-      await keep(program.FS);
-      say('Wczytano ' + file.name + ' (' + bytes.length + ' B).');
     });
-    if (program) readScores();
     if (!volume.read) keptVolume();
     showVolume();
     bar.hidden = false;
@@ -1049,10 +1171,8 @@
       printErr: (text) => console.warn(text),
       preRun: [() => {
         record.marks.preRun = performance.now();
-        const FS = mod.FS;
-        FS.mkdir(DATA);
-        FS.mount(FS.filesystems.IDBFS, {}, DATA);
-        FS.chdir(DATA);
+        mod.FS.mkdir(DATA);
+        mod.FS.chdir(DATA);
       }],
       // The clock starts with the program; keys reach it from here on.
       onRuntimeInitialized: () => {
