@@ -1,8 +1,10 @@
 """The games' command line, games recorded in a real window and played
-back, and a game stuck at its score file, on a virtual X server driven by
+back, one recording played by every host (the page in headless Chromium
+too), and a game stuck at its score file, on a virtual X server driven by
 xdotool.
 
     record_test.py SCENARIO --game PATH --replay PATH --edition 1.01
+        [--node PATH --page-side tests/web/hosts.mjs --site DIR --chromium PATH]
 
 Exits with 77 (the test is skipped) when Xvfb, xdotool or ImageMagick is
 missing for a scenario that needs them.
@@ -377,6 +379,96 @@ def scenario_window_play(session):
         check(f.read() == SCORES, "Esc stored a score")
 
 
+def page_side(session, *how):
+    """The page's side of a round trip (tests/web/hosts.mjs) in headless
+    Chromium, its score file SCORES at the start."""
+    scores = os.path.join(session.dir, "scores.ini")
+    with open(scores, "w", newline="") as f:
+        f.write(SCORES)
+    run = subprocess.run([session.args.node, session.args.page_side, "--edition", session.args.edition,
+                          "--site", session.args.site, "--chromium", session.args.chromium, "--scores", scores, *how],
+                         capture_output=True, text=True, timeout=5 * w.TIMEOUT)
+    check(run.returncode == 0, f"the page: {run.stdout}{run.stderr}")
+
+
+def contents(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def scenario_hosts(session):
+    """One recording, every host. A game recorded in the window plays in the
+    replay tool and in the page: the same picture at every wait for a key
+    (the page's and the replay tool's byte for byte) and the same score
+    file. A game recorded in the page plays in the replay tool and in the
+    window (--play): the same output and score file, and the window, its
+    playback stopped at each wait for a key, shows the replay tool's
+    picture of that wait."""
+    refs = references(session)
+    _, _, window_scores = compare_game(session, "window", 1, 0, refs)
+    recording = os.path.join(session.dir, "window", "window", "game.rec")
+    replayed = os.path.join(session.dir, "window", "replay", "shots")
+    played = os.path.join(session.dir, "page-play")
+    page_side(session, "--play", recording, "--out", played)
+    names = sorted(os.listdir(replayed))
+    shown = sorted(n for n in os.listdir(played) if n.endswith(".png"))
+    check(shown == names, f"the page waited for keys at {shown}, the replay tool at {names}")
+    for name in names:
+        check(contents(os.path.join(played, name)) == contents(os.path.join(replayed, name)),
+              f"the window's recording in the page: {name} is not the replay tool's")
+    # A game the computer won never opens the score file: the page then has none in memory.
+    page_scores = os.path.join(played, "wyniki.ini")
+    check((contents(page_scores) if os.path.exists(page_scores) else SCORES.encode()) == window_scores.encode("latin-1"),
+          "the window's recording in the page: the score files differ")
+    print(f"window -> replay tool, page: {len(names)} waits for a key, the same pictures and score file")
+
+    recording = os.path.join(session.dir, "page.rec")
+    made = os.path.join(session.dir, "page-record")
+    page_side(session, "--record", recording, "--out", made)
+    page_scores = contents(os.path.join(made, "wyniki.ini"))
+    run, shots = replay(session, os.path.join(session.dir, "page-replay"), recording)
+    check(run.returncode == 0, f"the page's recording in the replay tool ended with {run.returncode}: {run.stderr}")
+    check(contents(os.path.join(session.dir, "page-replay", "wyniki.ini")) == page_scores,
+          "the page's recording in the replay tool: the score files differ")
+    folder = os.path.join(session.dir, "page-window")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
+        f.write(SCORES)
+    session.game = subprocess.Popen([session.args.game, "--play", recording], cwd=folder, env=session.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    session.window()
+    code, out, err = session.finish_game()
+    check(code == 0 and not err, f"the page's recording in the window ended with {code}: {err}")
+    check(out == run.stdout.decode(), "the page's recording in the window printed something else")
+    check(contents(os.path.join(folder, "wyniki.ini")) == page_scores,
+          "the page's recording in the window: the score files differ")
+    # Stopped at each wait for a key: the recording up to the key that ended it.
+    with open(recording, newline="") as f:
+        lines = f.read().splitlines(keepends=True)
+    header, events = lines[:3], lines[3:]
+    looks = [look for look, _ in key_waits_of([e.split() for e in events])]
+    check(len(looks) == len(shots), f"{len(looks)} waits for a key recorded, {len(shots)} shots of the replay tool")
+    for n, look in enumerate(looks):
+        first = next(i for i, e in enumerate(events) if e.split()[:3] == ["key", look, "wait"])
+        cut = os.path.join(session.dir, f"page-cut-{n}.rec")
+        with open(cut, "w", newline="") as f:
+            f.write("".join(header + events[:first]))
+        with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
+            f.write(SCORES)
+        session.game = subprocess.Popen([session.args.game, "--play", cut], cwd=folder, env=session.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        wid = session.window()
+        x0, y0, _, _ = session.geometry(wid)
+        try:
+            session.shown(x0, y0, 2, shots[n])
+        except w.Failure:
+            raise w.Failure(f"the page's recording in the window, stopped at wait {n + 1} (look {look}), "
+                            "never showed the replay tool's picture of it")
+        session.xdotool("key", "Escape")
+        session.finish_game()
+    print(f"page -> replay tool, window: {len(looks)} waits for a key, the same pictures and score file")
+
+
 class Storing(Exception):
     """The player ended the game at a round's end: its score is stored next."""
 
@@ -451,6 +543,7 @@ SCENARIOS = {
     "killed": (scenario_killed, True),
     "window_play": (scenario_window_play, True),
     "stuck": (scenario_stuck, True),
+    "hosts": (scenario_hosts, True),
 }
 
 
@@ -460,6 +553,11 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--replay", required=True)
     parser.add_argument("--edition", required=True)
+    # The page's side of the scenario hosts (the web build).
+    parser.add_argument("--node")
+    parser.add_argument("--page-side")
+    parser.add_argument("--site")
+    parser.add_argument("--chromium")
     args = parser.parse_args()
     scenario, needs_x = SCENARIOS[args.scenario]
     return w.run_scenario(args, scenario, needs_x)
