@@ -15,6 +15,17 @@ namespace {
 
 constexpr SDL_Rect kWholePicture{0, 0, kScreenWidth, kScreenHeight};
 
+// Colour a (0xRRGGBB) mixed with b by weight/256.
+uint32_t Mix(uint32_t a, uint32_t b, int weight) {
+  if (weight == 0) return a;
+  uint32_t mixed = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int ca = static_cast<int>(a >> shift & 0xFF), cb = static_cast<int>(b >> shift & 0xFF);
+    mixed |= static_cast<uint32_t>((ca * (256 - weight) + cb * weight + 128) >> 8) << shift;
+  }
+  return mixed;
+}
+
 class Surface : public Presenter {
  public:
   Surface(SDL_Window* window, const X11Link* x11) : window_(window), x11_(x11) {}
@@ -33,16 +44,15 @@ class Surface : public Presenter {
         h = std::min(h, real_h);
       }
       area_ = PictureArea(w, h);
-      // The window pixel at column x shows picture column cols_[x], and so for rows.
-      cols_.resize(static_cast<size_t>(area_.w));
-      for (size_t x = 0; x < cols_.size(); ++x) cols_[x] = static_cast<int>(x) * kScreenWidth / area_.w;
-      rows_.resize(static_cast<size_t>(area_.h));
-      for (size_t y = 0; y < rows_.size(); ++y) rows_[y] = static_cast<int>(y) * kScreenHeight / area_.h;
+      const int enlarge = PictureEnlargement(area_);
+      cols_ = AxisSamples(kScreenWidth, enlarge, area_.w);
+      rows_ = AxisSamples(kScreenHeight, enlarge, area_.h);
       SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
       dirty = kWholePicture;
     }
-    const int x0 = Lower(cols_, dirty.x), x1 = Lower(cols_, dirty.x + dirty.w);
-    const int y0 = Lower(rows_, dirty.y), y1 = Lower(rows_, dirty.y + dirty.h);
+    // The window pixels that show a changed picture pixel.
+    const int x0 = FirstShowing(cols_, dirty.x), x1 = FirstAfter(cols_, dirty.x + dirty.w);
+    const int y0 = FirstShowing(rows_, dirty.y), y1 = FirstAfter(rows_, dirty.y + dirty.h);
     const SDL_Rect out{area_.x + x0, area_.y + y0, x1 - x0, y1 - y0};
     if (out.w > 0 && out.h > 0) Draw(pixels, colours, x0, x1, y0, y1, out);
     int result = 0;
@@ -56,42 +66,69 @@ class Surface : public Presenter {
   }
 
  private:
-  static int Lower(const std::vector<int>& map, int v) {
-    return static_cast<int>(std::lower_bound(map.begin(), map.end(), v) - map.begin());
+  // The first window pixel that shows picture pixel v or a later one.
+  static int FirstShowing(const std::vector<AxisSample>& samples, int v) {
+    return static_cast<int>(
+        std::partition_point(samples.begin(), samples.end(), [v](const AxisSample& s) { return s.second < v; }) -
+        samples.begin());
+  }
+  // The first window pixel that shows nothing before picture pixel v.
+  static int FirstAfter(const std::vector<AxisSample>& samples, int v) {
+    return static_cast<int>(
+        std::partition_point(samples.begin(), samples.end(), [v](const AxisSample& s) { return s.first < v; }) -
+        samples.begin());
+  }
+
+  // Picture row `row` across window columns x0..x1, as 0xRRGGBB.
+  void Line(const uint8_t* pixels, const std::array<uint32_t, 16>& colours, int row, int x0, int x1,
+            std::vector<uint32_t>& line) const {
+    const uint8_t* src = pixels + row * kScreenWidth;
+    for (int x = x0; x < x1; ++x) {
+      const AxisSample& s = cols_[static_cast<size_t>(x)];
+      line[static_cast<size_t>(x - x0)] = Mix(colours[src[s.first]], colours[src[s.second]], s.weight);
+    }
   }
 
   // Window columns x0..x1 and rows y0..y1 of the picture's area, at `out`.
   void Draw(const uint8_t* pixels, const std::array<uint32_t, 16>& colours, int x0, int x1, int y0, int y1,
             const SDL_Rect& out) {
-    uint32_t mapped[16];
-    for (size_t v = 0; v < 16; ++v) {
-      const uint32_t c = colours[v];
-      mapped[v] = SDL_MapRGB(surface_->format, c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF);
-    }
+    const auto n = static_cast<size_t>(x1 - x0);
+    upper_.resize(n);
+    lower_.resize(n);
+    const SDL_PixelFormat* format = surface_->format;
+    // The usual framebuffer (8 bits each of red, green and blue, in that
+    // order) takes the colour as it stands.
+    const bool rgb =
+        format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 && format->Bmask == 0xFF;
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-    const int bpp = surface_->format->BytesPerPixel;
+    const int bpp = format->BytesPerPixel;
     auto* row = static_cast<uint8_t*>(surface_->pixels) + out.y * surface_->pitch + out.x * bpp;
     const auto row_bytes = static_cast<size_t>(out.w * bpp);
     for (int y = y0; y < y1; ++y, row += surface_->pitch) {
-      // A row that shows the same picture row as the one above is a copy.
-      const int picture_row = rows_[static_cast<size_t>(y)];
-      if (y > y0 && picture_row == rows_[static_cast<size_t>(y - 1)]) {
+      // A row that shows the same as the one above is a copy.
+      const AxisSample& s = rows_[static_cast<size_t>(y)];
+      if (y > y0 && s == rows_[static_cast<size_t>(y - 1)]) {
         std::memcpy(row, row - surface_->pitch, row_bytes);
         continue;
       }
-      const uint8_t* src = pixels + picture_row * kScreenWidth;
+      Line(pixels, colours, s.first, x0, x1, upper_);
+      if (s.weight > 0) {
+        Line(pixels, colours, s.second, x0, x1, lower_);
+        for (size_t i = 0; i < n; ++i) upper_[i] = Mix(upper_[i], lower_[i], s.weight);
+      }
       uint8_t* dst = row;
-      for (int x = x0; x < x1; ++x, dst += bpp) {
-        const uint32_t c = mapped[src[cols_[static_cast<size_t>(x)]]];
+      for (size_t i = 0; i < n; ++i, dst += bpp) {
+        const uint32_t c = upper_[i];
+        const uint32_t v = rgb ? c | format->Amask : SDL_MapRGB(format, c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF);
         switch (bpp) {
-          case 4: std::memcpy(dst, &c, 4); break;
+          case 4: std::memcpy(dst, &v, 4); break;
           case 2: {
-            const auto c16 = static_cast<uint16_t>(c);
-            std::memcpy(dst, &c16, 2);
+            const auto v16 = static_cast<uint16_t>(v);
+            std::memcpy(dst, &v16, 2);
             break;
           }
           default:
-            for (int i = 0; i < bpp; ++i) dst[i] = static_cast<uint8_t>(c >> (8 * i));
+            for (int b = 0; b < bpp; ++b) dst[b] = static_cast<uint8_t>(v >> (8 * b));
             break;
         }
       }
@@ -104,7 +141,8 @@ class Surface : public Presenter {
   SDL_Surface* surface_ = nullptr;
   bool whole_ = true;
   SDL_Rect area_{};
-  std::vector<int> cols_, rows_;
+  std::vector<AxisSample> cols_, rows_;
+  std::vector<uint32_t> upper_, lower_;  // a window row's colours, of the two picture rows it mixes
 };
 
 }  // namespace

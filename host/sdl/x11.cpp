@@ -34,14 +34,29 @@ int LogXError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+// The window's X window, asked of SDL each time: making an OpenGL renderer
+// for a window that SDL did not make for OpenGL makes its X window anew.
+bool XWindowOf(SDL_Window* window, Display*& display, ::Window& x_window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+  display = wm.info.x11.display;
+  x_window = wm.info.x11.window;
+  return true;
+}
+
 class XlibLink : public X11Link {
  public:
-  XlibLink(Display* display, ::Window window) : display_(display), window_(window) {}
+  XlibLink(Display* display, SDL_Window* window) : display_(display), window_(window) {}
 
   bool Size(int& w, int& h) const override {
     static const auto get = XlibFunction<int (*)(Display*, ::Window, XWindowAttributes*)>("XGetWindowAttributes");
+    Display* display = nullptr;
+    ::Window x_window = 0;
     XWindowAttributes attributes{};
-    if (get == nullptr || get(display_, window_, &attributes) == 0) return false;
+    if (get == nullptr || !XWindowOf(window_, display, x_window) || get(display, x_window, &attributes) == 0) {
+      return false;
+    }
     w = attributes.width;
     h = attributes.height;
     return true;
@@ -51,16 +66,16 @@ class XlibLink : public X11Link {
 
  private:
   Display* display_;
-  ::Window window_;
+  SDL_Window* window_;
 };
 
 }  // namespace
 
 std::unique_ptr<X11Link> X11Link::Of(SDL_Window* window) {
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return nullptr;
-  return std::make_unique<XlibLink>(wm.info.x11.display, wm.info.x11.window);
+  Display* display = nullptr;
+  ::Window x_window = 0;
+  if (!XWindowOf(window, display, x_window)) return nullptr;
+  return std::make_unique<XlibLink>(display, window);
 }
 
 // SDL's X driver keeps the handler it finds and gives it back when it ends;

@@ -102,6 +102,59 @@ class Picture:
         return [(x, y) for y in range(y0, y1) for x in range(x0, x1) if self.at(x, y) == GREEN]
 
 
+def axis_samples(size, enlarge, out):
+    """What each of `out` window pixels along an axis shows of `size` picture
+    pixels enlarged `enlarge` times: (first, second, weight of the second in
+    256ths), the enlarged picture sampled at each window pixel's centre with
+    a linear filter (host/sdl/geometry.cpp)."""
+    enlarged = size * enlarge
+    samples = []
+    for x in range(out):
+        i0, rest = divmod(max(0, (2 * x + 1) * enlarged - out), 2 * out)
+        first, second = i0 // enlarge, min(i0 + 1, enlarged - 1) // enlarge
+        weight = 0 if first == second else (256 * rest + out) // (2 * out)
+        samples.append((first, second if weight else first, weight))
+    return samples
+
+
+def mix(a, b, weight):
+    """Colour `a` mixed with `b` by weight/256, channel by channel."""
+    if weight == 0:
+        return a
+    return bytes((ca * (256 - weight) + cb * weight + 128) >> 8 for ca, cb in zip(a, b))
+
+
+def picture_area(w, h):
+    """Where the window shows the picture in a drawable area of w x h: the
+    largest whole multiple, unless that leaves more than a quarter unused,
+    then the largest 4:3 that fits; (x, y, width, height)."""
+    k = min(w // WIDTH, h // HEIGHT)
+    pw, ph = WIDTH * k, HEIGHT * k
+    if k == 0 or 4 * pw * ph < 3 * w * h:
+        pw, ph = (w, w * 3 // 4) if w * 3 <= h * 4 else (h * 4 // 3, h)
+    return (w - pw) // 2, (h - ph) // 2, pw, ph
+
+
+def scaled(picture, w, h):
+    """The RGB rows of `picture` shown at w x h: enlarged by the smallest
+    whole multiple at least that large, then, between multiples, brought down
+    in one smooth step."""
+    enlarge = max(1, -(-w // WIDTH))
+    cols, rows = axis_samples(WIDTH, enlarge, w), axis_samples(HEIGHT, enlarge, h)
+    lines = {}
+
+    def line(y):
+        if y not in lines:
+            row = [picture.at(x, y) for x in range(WIDTH)]
+            lines[y] = [mix(row[a], row[b], wt) for a, b, wt in cols]
+        return lines[y]
+    out = []
+    for a, b, wt in rows:
+        upper = line(a)
+        out.append(b"".join(upper if wt == 0 else [mix(u, v, wt) for u, v in zip(upper, line(b))]))
+    return out
+
+
 class Session:
     # The system's words for a write refused on a full disk, and past the
     # file size limit (None: the system has no such limit).
@@ -231,6 +284,19 @@ class Session:
                         return None
             rows.append(bytes(row))
         return Picture(b"".join(rows))
+
+    def shown_scaled(self, x0, y0, rows, what):
+        """Waits until the screen shows `rows` (from scaled()) with its
+        top-left at (x0, y0), pixel for pixel."""
+        def probe():
+            shot = self.screenshot()
+            width = len(rows[0])
+            for y, row in enumerate(rows):
+                start = ((y0 + y) * SCREEN[0] + x0) * 3
+                if shot[start:start + width] != row:
+                    return None
+            return shot
+        return wait_for(what, probe)
 
     def shown(self, x0, y0, k, expected=None, most_differing=0):
         """Waits until the window shows `expected` (at most `most_differing`
@@ -423,23 +489,40 @@ def scenario_threads(session):
     check(all(len(names) <= 2 + len(own) for names in seen), f"more threads than two: {sorted(seen)}")
 
 
+def expect_black_around(shot, window, area, how):
+    """The window's pixels just outside the picture's area, and its corners,
+    are black."""
+    x0, y0, w, h = window
+    left, top, pw, ph = area
+    for x, y in [(x0, y0), (x0 + w - 1, y0 + h - 1), (left - 1, top), (left + pw, top + ph - 1),
+                 (left, top - 1), (left + pw - 1, top + ph)]:
+        inside = left <= x < left + pw and top <= y < top + ph
+        if x0 <= x < x0 + w and y0 <= y < y0 + h and not inside:
+            i = (y * SCREEN[0] + x) * 3
+            check(shot[i:i + 3] == BLACK, f"{how}: the bar at {x},{y} is not black")
+
+
 def scenario_resize(session):
-    """A window made smaller shows the picture at its largest whole multiple
-    that fits, centred on black; the game goes on and leaves by its menu."""
+    """A window resized shows the picture centred on black at the largest
+    whole multiple that fits where that fills three quarters of it or more,
+    and otherwise as large as fits, enlarged by a whole multiple and brought
+    down in one smooth step: every window pixel as that scaling gives it, so
+    every pixel of the game shows in its own colour. The game goes on and
+    leaves by its menu."""
     _, ref = session.reference("x<shot:menu>", ["menu"])
     session.start_game()
     wid = session.window()
     session.xdotool("key", "x")
-    session.xdotool("windowsize", wid, "1000", "700")
-    x0, y0, w, h = wait_for("the new size",
-                            lambda: (lambda g: g if g[2:] == (1000, 700) else None)(session.geometry(wid)))
-    left, top = x0 + (w - WIDTH) // 2, y0 + (h - HEIGHT) // 2
-    session.shown(left, top, 1, ref["menu"])
-    shot = session.screenshot()
-    for x, y in [(x0, y0), (x0 + w - 1, y0 + h - 1), (left - 1, top), (left + WIDTH, top + HEIGHT - 1),
-                 (left, top - 1), (left + WIDTH - 1, top + HEIGHT)]:
-        i = (y * SCREEN[0] + x) * 3
-        check(shot[i:i + 3] == b"\0\0\0", f"the bar at {x},{y} is not black")
+    session.xdotool("windowmove", wid, "0", "0")  # room for the largest size on the screen
+    for size in [(700, 540), (1000, 700), (1800, 1050), (500, 400)]:
+        session.xdotool("windowsize", wid, str(size[0]), str(size[1]))
+        window = wait_for(f"the size {size}",
+                          lambda: (lambda g: g if g[2:] == size else None)(session.geometry(wid)))
+        x, y, pw, ph = picture_area(*size)
+        area = (window[0] + x, window[1] + y, pw, ph)
+        shot = session.shown_scaled(area[0], area[1], scaled(ref["menu"], pw, ph),
+                                    f"the menu at {pw}x{ph} in a window of {size[0]}x{size[1]}")
+        expect_black_around(shot, window, area, f"{size[0]}x{size[1]}")
     session.xdotool("key", "k")
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "the menu's k")
@@ -455,10 +538,12 @@ def scenario_full_screen(session):
     wid = session.window()
     session.xdotool("key", "x")
     window = session.geometry(wid)
-    # Full screen at 1920x1080 shows the picture at twice its size, centred.
-    k = 2
-    left, top = (SCREEN[0] - WIDTH * k) // 2, (SCREEN[1] - HEIGHT * k) // 2
-    session.shown(left, top, k, ref["menu"])
+    # Full screen at 1920x1080 shows the picture 1080 high, centred (twice
+    # would leave 41 % of the screen unused); a full screen not granted
+    # leaves the window at twice 640x480.
+    rows = scaled(ref["menu"], 1440, 1080)
+    left, top = (SCREEN[0] - 1440) // 2, 0
+    session.shown(window[0], window[1], 2, ref["menu"])
     for key in ["alt+Return", "F11"]:
         for full in [True, False]:
             how = f"{key} {'into' if full else 'out of'} full screen"
@@ -467,21 +552,16 @@ def scenario_full_screen(session):
             if full:
                 wanted = session.geometry(wid)
                 check(wanted in ((0, 0) + SCREEN, window), f"{how}: the window is at {wanted}")
+            if full and wanted != window:
+                try:
+                    shot = session.shown_scaled(left, top, rows, how)
+                except Failure:
+                    raise Failure(f"{how}: the whole picture is not shown 1440x1080 at {left},{top}")
+                expect_black_around(shot, wanted, (left, top, 1440, 1080), how)
             else:
-                wanted = window
-                wait_for(f"the window's size after {how}", lambda: session.geometry(wid) == wanted)
-            try:
-                session.shown(left, top, k, ref["menu"])
-            except Failure:
-                raise Failure(f"{how}: the whole picture is not shown at {left},{top}")
-            shot = session.screenshot()
-            x0, y0, w, h = wanted
-            for x, y in [(x0, y0), (x0 + w - 1, y0 + h - 1), (left - 1, top), (left + WIDTH * k, top),
-                         (left, top + HEIGHT * k), (left, top - 1)]:
-                inside = left <= x < left + WIDTH * k and top <= y < top + HEIGHT * k
-                if x0 <= x < x0 + w and y0 <= y < y0 + h and not inside:
-                    i = (y * SCREEN[0] + x) * 3
-                    check(shot[i:i + 3] == BLACK, f"{how}: the bar at {x},{y} is not black")
+                wait_for(f"the window's size after {how}", lambda: session.geometry(wid) == window)
+                session.shown(window[0], window[1], 2, ref["menu"])
+                expect_black_around(session.screenshot(), window, window, how)
     session.xdotool("key", "k")
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "the menu's k")
@@ -830,7 +910,53 @@ def scenario_ppm(session):
         signal.signal(signal.SIGALRM, previous)
 
 
+def scenario_presenters(session):
+    """Both presenters, the window's own framebuffer (what virtual X servers
+    use) and the graphics card's renderer, show the battlefield at a whole
+    multiple and at sizes between as the scaling gives it: every window
+    pixel, the renderer's within `tolerance` of each channel (the card's
+    filter rounds in its own way), so every pixel of the game, down to a
+    single star, shows in its own colour."""
+    _, ref = session.reference("xsa<shot:aim>", ["aim"])
+    picture_png = os.path.join(session.dir, "shots", "aim.png")
+    for kind, tolerance in [("surface", 0), ("renderer", 2)]:
+        for size in [(1280, 960), (1000, 700), (1800, 1050), (500, 400)]:
+            program = subprocess.Popen([session.args.scaling, kind, picture_png, str(size[0]), str(size[1])],
+                                       env=session.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True)
+            try:
+                line = program.stdout.readline()
+                if not line:
+                    code = program.wait()
+                    check(code == 77 and kind == "renderer", f"{kind}: the presenter's program ended with {code}")
+                    print(f"{kind}: no renderer that waits for the vertical blank here; not tried")
+                    break
+                window = tuple(map(int, line.split()))
+                check(window[2:] == size, f"{kind}: the window is {window[2:]}, not {size}")
+                x, y, pw, ph = picture_area(*size)
+                left, top = window[0] + x, window[1] + y
+                expected = scaled(ref["aim"], pw, ph)
+                shot = session.screenshot()
+                worst = 0
+                for row, want in enumerate(expected):
+                    start = ((top + row) * SCREEN[0] + left) * 3
+                    got = shot[start:start + len(want)]
+                    if got != want:
+                        worst = max(worst, max(abs(a - b) for a, b in zip(got, want)))
+                check(worst <= tolerance, f"{kind} at {size[0]}x{size[1]}: a channel {worst} off the scaling")
+                expect_black_around(shot, window, (left, top, pw, ph), f"{kind} at {size[0]}x{size[1]}")
+                print(f"{kind} at {size[0]}x{size[1]} ({pw}x{ph}): at most {worst} off in a channel")
+            finally:
+                program.stdin.close()
+                err = program.stderr.read()
+                program.wait(timeout=TIMEOUT)
+            # The renderer makes the window's X window anew: the window's size
+            # must be asked of the new one.
+            check(not err, f"{kind} at {size[0]}x{size[1]}: standard error {err!r}")
+
+
 SCENARIOS = {
+    "presenters": scenario_presenters,
     "play": scenario_play,
     "signal": scenario_signal,
     "resize": scenario_resize,
@@ -860,6 +986,7 @@ def main(scenarios=SCENARIOS, run=None):
     parser.add_argument("--edition", required=True)
     parser.add_argument("--font", help="the 8x16 console font the game's fonts are made from (PSF)")
     parser.add_argument("--placement", help="renderer_placement, which draws with SDL's OpenGL renderer")
+    parser.add_argument("--scaling", help="presenter_scaling, which shows a picture through either presenter")
     parser.add_argument("--generic-wait", action="store_true",
                         help="the game waits for events as it does on no X server (PELTRAVONIX_GENERIC_EVENT_WAIT)")
     args = parser.parse_args()
