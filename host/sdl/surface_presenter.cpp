@@ -17,7 +17,7 @@ constexpr SDL_Rect kWholePicture{0, 0, kScreenWidth, kScreenHeight};
 
 // Colour a (0xRRGGBB) mixed with b by weight/256.
 uint32_t Mix(uint32_t a, uint32_t b, int weight) {
-  if (weight == 0) return a;
+  if (weight == 0 || a == b) return a;
   uint32_t mixed = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
     const int ca = static_cast<int>(a >> shift & 0xFF), cb = static_cast<int>(b >> shift & 0xFF);

@@ -1,13 +1,15 @@
 // One of the desktop host's two presenters showing a picture in a window of
 // a given size, for a test to look at the screen:
 //
-//   presenter_scaling renderer|surface PICTURE.png WIDTH HEIGHT
+//   presenter_scaling renderer|surface PICTURE.png WIDTH HEIGHT [PRESENTS]
 //
 // PICTURE.png is a 640x480 indexed PNG (a replay tool's shot). The window is
 // made at the screen's top-left corner and its X link taken before the
 // presenter, as the game's window does; the picture is presented in it until
 // it stands, and "WINDOW_X WINDOW_Y WIDTH HEIGHT" printed; the program ends
-// when its standard input does. 77: there is no such presenter here (the
+// when its standard input does. With PRESENTS, the whole picture is then
+// presented that many times and "present MEAN_MS" printed (a measurement,
+// for the figures of the presenters' cost; it ends without waiting). 77: there is no such presenter here (the
 // renderer needs OpenGL that waits for the vertical blank).
 #include <SDL.h>
 
@@ -26,8 +28,8 @@
 #include "tests/support/png.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: presenter_scaling renderer|surface PICTURE.png WIDTH HEIGHT\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: presenter_scaling renderer|surface PICTURE.png WIDTH HEIGHT [PRESENTS]\n");
     return 64;
   }
   const std::string kind = argv[1];
@@ -73,8 +75,19 @@ int main(int argc, char** argv) {
   SDL_GetWindowSize(window, &w, &h);
   std::printf("%d %d %d %d\n", x, y, w, h);
   std::fflush(stdout);
-  std::string rest;
-  std::getline(std::cin, rest);
+  if (argc == 6) {
+    const int presents = std::stoi(argv[5]);
+    const uint64_t start = SDL_GetPerformanceCounter();
+    for (int i = 0; i < presents; ++i) {
+      presenter->Present(pixels.data(), colours, {0, 0, host::kScreenWidth, host::kScreenHeight});
+    }
+    const double ms = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000 /
+                      static_cast<double>(SDL_GetPerformanceFrequency()) / presents;
+    std::printf("present %.3f\n", ms);
+  } else {
+    std::string rest;
+    std::getline(std::cin, rest);
+  }
   presenter.reset();
   SDL_DestroyWindow(window);
   SDL_Quit();
