@@ -29,6 +29,8 @@ Events::Events(const std::string& program) : signals_(program) {
 void Events::Pump(Window* window) {
   if (auto request = signals_.Take()) Quit(*request);
   if (window == nullptr) return;
+  // The pads come with the window: SDL is set up by then.
+  if (!pads_) pads_ = std::make_unique<Pads>();
   // Pumped until a pump brings nothing more: then nothing waits in Xlib's
   // queue either, and a wait on the X connection sees whatever comes next.
   SDL_Event events[16];
@@ -38,6 +40,9 @@ void Events::Pump(Window* window) {
     if (n <= 0) break;
     for (int i = 0; i < n; ++i) Handle(events[i], window);
   }
+  pads_->Notice(ClockMs());
+  if (window->X11() != nullptr) wait_descriptor_ = pads_->WaitDescriptor(window->X11()->Descriptor());
+  pads_->Repeat(ClockMs(), [this](const pc::KeyStroke& key) { Keep(key); });
 }
 
 void Events::Handle(const SDL_Event& event, Window* window) {
@@ -60,7 +65,7 @@ void Events::Handle(const SDL_Event& event, Window* window) {
     case SDL_MOUSEBUTTONDOWN: clicked_ = true; break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: window->DrawAnew(); break;
-    default: break;
+    default: pads_->Handle(event, ClockMs(), [this](const pc::KeyStroke& key) { Keep(key); }); break;
   }
 }
 
@@ -95,7 +100,15 @@ bool Events::TakeAnything() {
 
 bool Events::Wait(double until, const Window* window) const {
   if (window == nullptr) return WaitUntilMs(until, -1);
-  if (window->X11() != nullptr && !generic_wait_) return WaitUntilMs(until, window->X11()->Descriptor());
+  // Cut short where the pads must be looked at: that may bring something.
+  const double pads_at = pads_ ? pads_->NextLookAtMs(ClockMs()) : kForever;
+  if (pads_at >= until) return WaitUntil(until, window);
+  WaitUntil(pads_at, window);
+  return true;
+}
+
+bool Events::WaitUntil(double until, const Window* window) const {
+  if (window->X11() != nullptr && !generic_wait_) return WaitUntilMs(until, wait_descriptor_);
   // SDL's wait leaves what came in its queue for the next Pump; the signals
   // are looked at after each stretch of it.
   const double left = until - ClockMs();

@@ -3,13 +3,15 @@
 //
 // Everything waiting is handled at once when pumped: the window's own events
 // (size, exposure, visibility, full screen) go to the window, keys and
-// requests to leave are kept, in order, and handed to the program only at a
+// requests to leave are kept, in order, and so are a gamepad's inputs as
+// keys (host/sdl/pads.h), and handed to the program only at a
 // look (HandOver; see platform/recording.h for why). The PC's 15-key buffer
 // is the program's; what is kept here between looks is bounded only against
 // a flood that no look takes.
 //
-// Waiting for events: on X, the X server's connection and the signals' wake-
-// up are polled together, to the microsecond. Elsewhere (Wayland, Windows)
+// Waiting for events: on X, the X server's connection (and the watch for a
+// pad plugged in) and the signals' wake-up are polled together, to the
+// microsecond. Elsewhere (Wayland, Windows)
 // SDL's own wait takes the whole milliseconds, a few at a time so that a
 // signal is seen soon, and an exact sleep the rest. The environment setting
 // PELTRAVONIX_GENERIC_EVENT_WAIT=1 makes the X window wait the second way:
@@ -18,11 +20,13 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/sdl/keys.h"
+#include "host/sdl/pads.h"
 #include "host/sdl/signals.h"
 #include "platform/keyboard.h"
 
@@ -58,9 +62,13 @@ class Events {
   void Handle(const SDL_Event& event, Window* window);
   void Keep(const pc::KeyStroke& key);
   void Quit(QuitRequest request);
+  // Wait's wait, for events and signals alone.
+  bool WaitUntil(double until, const Window* window) const;
 
   QuitSignals signals_;
   KeyTranslator keys_;
+  std::unique_ptr<Pads> pads_;  // from the first pump with a window on
+  int wait_descriptor_ = -1;    // on X: its connection, and the pads' watch
   std::vector<pc::KeyStroke> kept_;
   std::optional<QuitRequest> quit_;
   bool quit_ever_ = false;
