@@ -13,10 +13,9 @@
 namespace host::sdl {
 namespace {
 
-// The PC keyboard's typematic rate at power-on: 500 ms to the first repeat,
-// then 10.9 a second.
+// A held input's repeats (host/sdl/pads.h).
 constexpr double kRepeatDelayMs = 500;
-constexpr double kRepeatIntervalMs = 1000 / 10.9;
+constexpr double kRepeatIntervalMs = 1000.0 / 30;
 // With a pad plugged in its inputs are read this often (SDL's own wait does
 // the same); without one, a pad plugged in is found within this long.
 constexpr double kPadReadMs = 1;

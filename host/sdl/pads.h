@@ -2,11 +2,11 @@
 // the game or while it plays, any number of them, each input through the one
 // pad table (platform/gamepad.h) to a keystroke.
 //
-// An input held down repeats as a key of the PC's keyboard does at its
-// power-on rate: the first repeat half a second after the press, then 10.9 a
-// second. That is the rate the game's aiming was played at, one degree or
-// one step of power per keystroke. Only the input pressed last repeats, and
-// letting it go ends the repeats, as on a keyboard.
+// An input held down repeats as a held key does: the first repeat half a
+// second after the press, then 30 a second, the PC keyboard's fastest
+// typematic rate and the page's for its buttons and pads, so that the barrel
+// turns as fast on every host. Only the input pressed last repeats, and
+// letting it go (or pulling its pad out) ends the repeats, as on a keyboard.
 #pragma once
 
 #include <SDL.h>
@@ -62,10 +62,10 @@ class Pads {
   void WatchInputDevices();
 
   bool up_ = false;
-  int devices_ = -1;             // the watch of /dev/input; -1: none
-  int both_ = -1;                // devices_ and the X connection below it; -1: none
-  int both_x_ = -1;              // that X connection
-  double look_until_ms_ = 0;     // pads are looked for until then
+  int devices_ = -1;          // the watch of /dev/input; -1: none
+  int both_ = -1;             // devices_ and the X connection below it; -1: none
+  int both_x_ = -1;           // that X connection
+  double look_until_ms_ = 0;  // pads are looked for until then
   std::map<SDL_JoystickID, Pad> pads_;
   std::optional<std::pair<SDL_JoystickID, pc::PadInput>> held_;  // the input that repeats
   double next_repeat_ms_ = 0;

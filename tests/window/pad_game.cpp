@@ -21,8 +21,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> script;
   std::istringstream words(argv[2]);
   for (std::string word; words >> word;) {
-    const bool sleep = word.rfind("sleep:", 0) == 0 && word.size() > 6 &&
-                       word.find_first_not_of("0123456789", 6) == std::string::npos;
+    const bool sleep =
+        word.rfind("sleep:", 0) == 0 && word.size() > 6 && word.find_first_not_of("0123456789", 6) == std::string::npos;
     if (word != "plug" && word != "unplug" && !sleep && kInputs.count(word) == 0) {
       std::fprintf(stderr, "pad_game: no such input: %s\n", word.c_str());
       return 64;

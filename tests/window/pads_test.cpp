@@ -67,15 +67,15 @@ const KeyStroke kSpace = *pc::NamedKeyStroke(NamedKey::Space, pc::Modifier::None
 const KeyStroke kUp = *pc::NamedKeyStroke(NamedKey::Up, pc::Modifier::None);
 const KeyStroke kDown = *pc::NamedKeyStroke(NamedKey::Down, pc::Modifier::None);
 
-TEST_F(PadsTest, AButtonGivesItsKeyOnceAndHeldRepeatsAtThePcKeyboardsRate) {
+TEST_F(PadsTest, AButtonGivesItsKeyOnceAndHeldRepeatsAfterHalfASecond30TimesASecond) {
   SDL_Joystick* pad = Plug();
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
   EXPECT_EQ(Pump(1000), std::vector<KeyStroke>{kSpace});
   EXPECT_EQ(Pump(1499), std::vector<KeyStroke>{});  // half a second to the first repeat
   EXPECT_EQ(Pump(1500), std::vector<KeyStroke>{kSpace});
-  // Then 10.9 a second: 10 more by 2500 (1500 + 11 * 91.7 = 2509 is later).
-  EXPECT_EQ(Pump(2500).size(), 10u);
-  EXPECT_EQ(pads_->NextLookAtMs(2500), 2501);  // the pad is read every millisecond
+  // Then 30 a second: 29 more by 2490 (1500 + 30 * 33.3 = 2500 is later).
+  EXPECT_EQ(Pump(2490).size(), 29u);
+  EXPECT_EQ(pads_->NextLookAtMs(2490), 2491);  // the pad is read every millisecond
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
   EXPECT_EQ(Pump(2600), std::vector<KeyStroke>{});
   EXPECT_EQ(Pump(5000), std::vector<KeyStroke>{});
