@@ -56,6 +56,7 @@ void Events::Handle(const SDL_Event& event, Window* window) {
       const KeyAction action = keys_.KeyDown(event.key.keysym, event.key.repeat != 0);
       if (action.kind == KeyAction::Key) Keep(action.key);
       if (action.kind == KeyAction::ToggleFullScreen) window->ToggleFullScreen();
+      if (action.kind == KeyAction::Screenshot) shots_asked_ = true;
       break;
     }
     case SDL_KEYUP: keys_.KeyUp(); break;
@@ -88,6 +89,12 @@ bool Events::HandOver() {
   quit_.reset();
   clicked_ = false;  // clicks mean nothing to the program
   return any;
+}
+
+bool Events::TakeShotAsked() {
+  const bool asked = shots_asked_;
+  shots_asked_ = false;
+  return asked;
 }
 
 bool Events::TakeAnything() {

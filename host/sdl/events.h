@@ -57,6 +57,8 @@ class Events {
   // After the program's end: whether a key, a click or a request to leave
   // came since the last call; all of it goes nowhere.
   bool TakeAnything();
+  // Whether the screenshot key was pressed since the last call.
+  bool TakeShotAsked();
 
  private:
   void Handle(const SDL_Event& event, Window* window);
@@ -73,6 +75,7 @@ class Events {
   std::optional<QuitRequest> quit_;
   bool quit_ever_ = false;
   bool clicked_ = false;
+  bool shots_asked_ = false;
   bool generic_wait_ = false;
 };
 

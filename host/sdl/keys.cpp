@@ -60,6 +60,7 @@ KeyAction KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat) {
   if (key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT))) {
     return repeat ? KeyAction{} : KeyAction{KeyAction::ToggleFullScreen};
   }
+  if (key.scancode == SDL_SCANCODE_F8) return repeat ? KeyAction{} : KeyAction{KeyAction::Screenshot};
   const pc::Modifier mod = (key.mod & KMOD_LALT)    ? pc::Modifier::Alt
                            : (key.mod & KMOD_CTRL)  ? pc::Modifier::Ctrl
                            : (key.mod & KMOD_SHIFT) ? pc::Modifier::Shift

@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/png.h"
 #include "host/sdl/clock.h"
 #include "host/sdl/events.h"
 #include "host/sdl/refresh_clock.h"
+#include "host/sdl/screenshot.h"
 #include "host/sdl/speaker.h"
 #include "host/sdl/window.h"
 #include "host/terminal.h"
 #include "host/text_output.h"
+#include "platform/palette.h"
 #include "platform/system.h"
 
 namespace host {
@@ -27,6 +31,9 @@ constexpr double kEndScreenMs = 3000;
 // to the program; a stall keeps the keys for the next look and ends the run
 // on a request; after the program's end nothing is handed over.
 enum class Mode { Look, Stall, After };
+
+// The first row of the text screen in the window.
+constexpr int kTextTop = (kScreenHeight - kTextPictureHeight) / 2;
 
 }  // namespace
 
@@ -45,6 +52,7 @@ struct SdlHost::State {
   // did), in a stall a request to leave ends the run.
   bool Service(Mode mode, const std::string& waiting_for = {}) {
     events.Pump(window.get());
+    if (events.TakeShotAsked()) SaveShot();
     // Opening the sound device can take a while; with the first picture up,
     // the screen has nothing to wait for.
     if (window && window->Presented()) speaker.Allow();
@@ -81,12 +89,24 @@ struct SdlHost::State {
 
   const sdl::RefreshClock& Refresh() const { return window ? window->Refresh() : timer; }
 
+  // The screenshot key: the picture as the game drew it, or the text screen
+  // shown in the window as the PC's 400 lines.
+  void SaveShot() const {
+    std::string png;
+    if (text_in_window && !text_pixels.empty()) {
+      png = IndexedPng(text_pixels.data() + static_cast<size_t>(kTextTop) * kScreenWidth, kScreenWidth,
+                       kTextPictureHeight, pc::ShownColours(0));
+    } else if (window) {
+      png = window->PicturePng();
+    }
+    if (!png.empty()) Say(sdl::SaveScreenshot(png, static_cast<long long>(std::time(nullptr))));
+  }
+
   // The text screen in the middle of the picture, black above and below, as
   // the 400 lines of the PC's text mode in a 640x480 frame.
   void ShowTextInWindow(const TextScreen& text) {
     std::vector<uint8_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
-    constexpr int kTop = (kScreenHeight - kTextPictureHeight) / 2;
-    TextScreenPixels(text, pixels.data() + static_cast<size_t>(kTop) * kScreenWidth);
+    TextScreenPixels(text, pixels.data() + static_cast<size_t>(kTextTop) * kScreenWidth);
     if (pixels == text_pixels) return;  // the exit tune's waits show the same screen
     text_pixels = pixels;
     window->Take(pixels.data(), 0, PictureChange{0, 0, 0, kScreenWidth, kScreenHeight});

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/png.h"
 #include "host/sdl/clock.h"
 #include "host/sdl/geometry.h"
 #include "host/sdl/signals.h"
@@ -78,6 +79,11 @@ Window::~Window() {
   presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::string Window::PicturePng() const {
+  return taken_ ? IndexedPng(picture_.data(), kScreenWidth, kScreenHeight, pc::ShownColours(background_))
+                : std::string();
 }
 
 void Window::Take(const uint8_t* pixels, uint8_t background, const PictureChange& change) {

@@ -46,6 +46,9 @@ class Window {
   // to be shown by the next present.
   void Take(const uint8_t* pixels, uint8_t background, const PictureChange& change);
 
+  // The picture taken, as a PNG of its 16 colours; empty before the first.
+  std::string PicturePng() const;
+
   // SDL's window events: size, exposure, visibility, the display's rate.
   void Handle(const SDL_WindowEvent& event);
   void ToggleFullScreen();

@@ -955,7 +955,59 @@ def scenario_presenters(session):
             check(not err, f"{kind} at {size[0]}x{size[1]}: standard error {err!r}")
 
 
+def scenario_screenshot(session):
+    """F8 saves the picture as the game drew it, in the folder the game runs
+    in, under a name of the time: at the menu's wait the same bytes as the
+    replay tool's shot of that wait in the run's recording, twice in one
+    second two files; the farewell in the window as the replay tool's end
+    shot. The key reaches no screen of the game, and each file is said on
+    standard error."""
+    _, ref = session.reference("x<shot:menu>", ["menu"])
+    recording = os.path.join(session.dir, "run.rec")
+    session.start_game("--record", recording)
+    wid = session.window()
+    x0, y0, _, _ = session.geometry(wid)
+    session.xdotool("key", "x")
+    session.shown(x0, y0, 2, ref["menu"])
+
+    def made():
+        return sorted(n for n in os.listdir(session.dir) if n.startswith("peltravonix-") and n.endswith(".png"))
+    session.xdotool("key", "F8", "F8")
+    menu_shots = wait_for("two screenshots", lambda: (lambda n: n if len(n) == 2 else None)(made()))
+    session.xdotool("key", "k")
+    text_shots = []
+    deadline = time.monotonic() + 2.5  # the farewell stays three seconds
+    while time.monotonic() < deadline and session.game.poll() is None:
+        session.xdotool("key", "F8")
+        time.sleep(0.3)
+    code, out, err = session.finish_game()
+    expect_farewell(session, code, out, "the menu's k after F8")
+    text_shots = [n for n in made() if n not in menu_shots]
+    check(text_shots, "no screenshot of the farewell")
+    for name in made():
+        check(f"screenshot saved in {os.path.join(session.dir, name)}" in err, f"{name} not said: {err!r}")
+    stamps = [n[:-4].split("-", 1)[1] for n in menu_shots]
+    check(stamps[0] != stamps[1] or menu_shots[1].endswith("-2.png"), f"two shots in a second: {menu_shots}")
+
+    shots = os.path.join(session.dir, "replayed")
+    os.mkdir(shots)
+    subprocess.run([session.args.replay, "--play", recording, "--key-wait-shots", "--end-shot", "--shots", shots],
+                   cwd=session.dir, capture_output=True, timeout=TIMEOUT)
+    looks = sorted((n for n in os.listdir(shots) if n.startswith("look-")), key=lambda n: int(n[5:-4]))
+    check(looks, "the replay tool saved no wait")
+
+    def read(*path):
+        with open(os.path.join(*path), "rb") as f:
+            return f.read()
+    menu = read(shots, looks[-1])  # the menu's wait, which k ended
+    for name in menu_shots:
+        check(read(session.dir, name) == menu, f"{name} is not the replay tool's shot of the menu's wait")
+    end = read(shots, "end.png")
+    check(any(read(session.dir, n) == end for n in text_shots), "no screenshot is the replay tool's end shot")
+
+
 SCENARIOS = {
+    "screenshot": scenario_screenshot,
     "presenters": scenario_presenters,
     "play": scenario_play,
     "signal": scenario_signal,
