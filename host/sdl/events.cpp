@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/sdl/clock.h"
 #include "host/sdl/window.h"
@@ -56,7 +57,7 @@ void Events::Handle(const SDL_Event& event, Window* window) {
       const KeyAction action = keys_.KeyDown(event.key.keysym, event.key.repeat != 0);
       if (action.kind == KeyAction::Key) Keep(action.key);
       if (action.kind == KeyAction::ToggleFullScreen) window->ToggleFullScreen();
-      if (action.kind == KeyAction::Screenshot) shots_asked_ = true;
+      if (action.kind >= KeyAction::Screenshot) host_keys_.push_back(action.kind);  // the host's keys, last
       break;
     }
     case SDL_KEYUP: keys_.KeyUp(); break;
@@ -91,11 +92,7 @@ bool Events::HandOver() {
   return any;
 }
 
-bool Events::TakeShotAsked() {
-  const bool asked = shots_asked_;
-  shots_asked_ = false;
-  return asked;
-}
+std::vector<KeyAction::Kind> Events::TakeHostKeys() { return std::exchange(host_keys_, {}); }
 
 bool Events::TakeAnything() {
   const bool any = !kept_.empty() || quit_ || clicked_;

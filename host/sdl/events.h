@@ -57,8 +57,9 @@ class Events {
   // After the program's end: whether a key, a click or a request to leave
   // came since the last call; all of it goes nowhere.
   bool TakeAnything();
-  // Whether the screenshot key was pressed since the last call.
-  bool TakeShotAsked();
+  // The host's own keys pressed since the last call (the screenshot, the
+  // volume's), in order.
+  std::vector<KeyAction::Kind> TakeHostKeys();
 
  private:
   void Handle(const SDL_Event& event, Window* window);
@@ -75,7 +76,7 @@ class Events {
   std::optional<QuitRequest> quit_;
   bool quit_ever_ = false;
   bool clicked_ = false;
-  bool shots_asked_ = false;
+  std::vector<KeyAction::Kind> host_keys_;
   bool generic_wait_ = false;
 };
 

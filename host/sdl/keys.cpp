@@ -60,7 +60,14 @@ KeyAction KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat) {
   if (key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT))) {
     return repeat ? KeyAction{} : KeyAction{KeyAction::ToggleFullScreen};
   }
-  if (key.scancode == SDL_SCANCODE_F8) return repeat ? KeyAction{} : KeyAction{KeyAction::Screenshot};
+  switch (key.scancode) {
+    case SDL_SCANCODE_F7: return repeat ? KeyAction{} : KeyAction{KeyAction::Mute};
+    case SDL_SCANCODE_F8: return repeat ? KeyAction{} : KeyAction{KeyAction::Screenshot};
+    // Held, they go on as a key does.
+    case SDL_SCANCODE_F9: return KeyAction{KeyAction::Quieter};
+    case SDL_SCANCODE_F10: return KeyAction{KeyAction::Louder};
+    default: break;
+  }
   const pc::Modifier mod = (key.mod & KMOD_LALT)    ? pc::Modifier::Alt
                            : (key.mod & KMOD_CTRL)  ? pc::Modifier::Ctrl
                            : (key.mod & KMOD_SHIFT) ? pc::Modifier::Shift

@@ -6,7 +6,9 @@
 // with a letter or digit, are looked up by the key itself in the keyboard
 // table; the text a desktop still sends for such a key is dropped. The right
 // Alt is left to the layout (AltGr types ą, ę, ł ...). Alt+Enter and F11 are
-// the window's: they switch full screen. F8 is the screenshot key.
+// the window's: they switch full screen. F8 (the screenshot), F7 (mute),
+// F9 and F10 (quieter, louder) are the host's too: no screen of the game
+// reads them.
 #pragma once
 
 #include <SDL.h>
@@ -18,7 +20,7 @@
 namespace host::sdl {
 
 struct KeyAction {
-  enum Kind { None, Key, ToggleFullScreen, Screenshot } kind = None;
+  enum Kind { None, Key, ToggleFullScreen, Screenshot, Mute, Quieter, Louder } kind = None;
   pc::KeyStroke key{};
 };
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "host/sdl/events.h"
 #include "host/sdl/refresh_clock.h"
 #include "host/sdl/screenshot.h"
+#include "host/sdl/settings.h"
 #include "host/sdl/speaker.h"
 #include "host/sdl/window.h"
 #include "host/terminal.h"
@@ -52,7 +55,7 @@ struct SdlHost::State {
   // did), in a stall a request to leave ends the run.
   bool Service(Mode mode, const std::string& waiting_for = {}) {
     events.Pump(window.get());
-    if (events.TakeShotAsked()) SaveShot();
+    for (const sdl::KeyAction::Kind key : events.TakeHostKeys()) HostKey(key);
     // Opening the sound device can take a while; with the first picture up,
     // the screen has nothing to wait for.
     if (window && window->Presented()) speaker.Allow();
@@ -88,6 +91,19 @@ struct SdlHost::State {
   }
 
   const sdl::RefreshClock& Refresh() const { return window ? window->Refresh() : timer; }
+
+  // A key of the host's: the screenshot, or the volume changed and kept.
+  void HostKey(sdl::KeyAction::Kind key) {
+    if (key == sdl::KeyAction::Screenshot) return SaveShot();
+    if (key == sdl::KeyAction::Mute) volume.muted = !volume.muted;
+    if (key == sdl::KeyAction::Quieter) volume.Quieter();
+    if (key == sdl::KeyAction::Louder) volume.Louder();
+    speaker.SetVolume(volume.Heard());
+    if (settings_path.empty()) return;
+    const std::string error = sdl::WriteSettings(settings_path, volume);
+    if (!error.empty() && !settings_failed) Say(error + "; the volume is not kept");
+    settings_failed = !error.empty();
+  }
 
   // The screenshot key: the picture as the game drew it, or the text screen
   // shown in the window as the PC's 400 lines.
@@ -128,6 +144,9 @@ struct SdlHost::State {
 
   sdl::Events events;
   sdl::Speaker speaker;
+  sdl::Volume volume;
+  std::string settings_path;     // empty: no home folder to keep it in
+  bool settings_failed = false;  // the last write of the settings failed, and that was said
   std::unique_ptr<sdl::Window> window;
   sdl::RefreshClock timer;               // the refreshes while there is no window
   std::optional<TerminalScreen> screen;  // when standard output is a terminal
@@ -146,6 +165,15 @@ SdlHost::SdlHost(std::string title, std::string program)
   // context to find out whether a renderer would be quicker.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  try {
+    s_->settings_path = sdl::SettingsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    std::string complaint;
+    s_->volume = sdl::ReadSettings(s_->settings_path, complaint);
+    if (!complaint.empty()) s_->Say(complaint);
+  } catch (const std::runtime_error&) {
+    // Played at the game's own level, and nothing kept.
+  }
+  s_->speaker.SetVolume(s_->volume.Heard());
   int columns = 0, rows = 0;
   if (StdoutTerminal(columns, rows)) s_->screen.emplace(columns, rows);
 }

@@ -44,6 +44,9 @@ class Speaker {
   void Tend();
   // When Tend next finds something to do by the clock alone (kForever: not).
   double NextTendAt() const;
+  // The share of the game's level heard, in per cent; the timing is the same
+  // at every volume.
+  void SetVolume(int percent) { feed_.SetVolume(percent); }
   // Returns when every change made has been played out (at most a second).
   void Drain();
 

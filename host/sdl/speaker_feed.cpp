@@ -117,6 +117,12 @@ bool SpeakerFeed::Fill(int16_t* out, int n, double now) {
     head_.store(head + 1);
   }
   synth_.RenderUntil(end, p, static_cast<size_t>(out + n - p));
+  if (const int volume = volume_.load(); volume != 100) {
+    for (int i = 0; i < n; ++i) {
+      const int scaled = out[i] * volume / 100;
+      out[i] = static_cast<int16_t>(std::clamp(scaled, INT16_MIN, INT16_MAX));
+    }
+  }
   // The tail is read once, so that a change made meanwhile is seen as one.
   const size_t tail = tail_.load();
   const bool quiet = head_.load() == tail && !sounding_;

@@ -44,6 +44,9 @@ class SpeakerFeed {
   // may rest, closed (once the card's pace is known).
   static constexpr int64_t kRestAfter = kRate;
 
+  // The share of the speaker's level in the samples, in per cent (100: as
+  // rendered), from the next callback on. Any thread.
+  void SetVolume(int percent) { volume_.store(percent); }
   // The program's thread. A change that finds the queue full (the card has
   // not called back for many seconds) is dropped.
   void Add(double t, double hz);
@@ -76,6 +79,7 @@ class SpeakerFeed {
   // The sample for the next change; `start` is this callback's first.
   int64_t Place(const Change& change, int64_t start) const;
   static constexpr int64_t kNever = INT64_MIN / 2;
+  std::atomic<int> volume_{100};
 
   // The queue: written by the program's thread at tail_, read by the
   // callback at head_.

@@ -67,7 +67,7 @@ TEST(Keys, EachKeyGivesThePcKeystroke) {
       {"Ins", Key(SDL_SCANCODE_INSERT, SDLK_INSERT), nullptr, {{0, 82}}},
       {"Del", Key(SDL_SCANCODE_DELETE, SDLK_DELETE), nullptr, {{0, 83}}},
       {"F1", Key(SDL_SCANCODE_F1, SDLK_F1), nullptr, {{0, 59}}},
-      {"F10", Key(SDL_SCANCODE_F10, SDLK_F10), nullptr, {{0, 68}}},
+      {"F6", Key(SDL_SCANCODE_F6, SDLK_F6), nullptr, {{0, 64}}},
       {"F12", Key(SDL_SCANCODE_F12, SDLK_F12), nullptr, {{0, 134}}},
       {"Shift+F1", Key(SDL_SCANCODE_F1, SDLK_F1, KMOD_RSHIFT), nullptr, {{0, 84}}},
       {"Ctrl+F1", Key(SDL_SCANCODE_F1, SDLK_F1, KMOD_LCTRL), nullptr, {{0, 94}}},
@@ -107,6 +107,25 @@ TEST(Keys, AltEnterAndF11AreTheWindowsOwn) {
   keys.KeyUp();
   EXPECT_EQ(keys.KeyDown(Key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT), false).kind,
             KeyAction::ToggleFullScreen);
+}
+
+TEST(Keys, F7ToF10AreTheHostsOwnAndOnlyTheVolumeStepsRepeatWhenHeld) {
+  struct Case {
+    SDL_Scancode scan;
+    SDL_Keycode sym;
+    KeyAction::Kind kind;
+    bool repeats;
+  } cases[] = {{SDL_SCANCODE_F7, SDLK_F7, KeyAction::Mute, false},
+               {SDL_SCANCODE_F8, SDLK_F8, KeyAction::Screenshot, false},
+               {SDL_SCANCODE_F9, SDLK_F9, KeyAction::Quieter, true},
+               {SDL_SCANCODE_F10, SDLK_F10, KeyAction::Louder, true}};
+  for (const Case& c : cases) {
+    KeyTranslator keys;
+    EXPECT_EQ(keys.KeyDown(Key(c.scan, c.sym), false).kind, c.kind) << c.sym;
+    EXPECT_EQ(keys.KeyDown(Key(c.scan, c.sym), true).kind, c.repeats ? c.kind : KeyAction::None) << c.sym;
+    keys.KeyUp();
+    EXPECT_EQ(keys.KeyDown(Key(c.scan, c.sym, KMOD_LSHIFT), false).kind, c.kind) << c.sym;
+  }
 }
 
 TEST(Keys, HeldKeysRepeat) {

@@ -232,3 +232,42 @@ TEST(SpeakerFeed, IdleOnceEverythingHasPlayedOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The samples of a tune played with the volume at `percent`, the volume
+// changed to `then` halfway through.
+std::vector<int16_t> PlayedAt(int percent, int then) {
+  SpeakerFeed feed;
+  feed.SetVolume(percent);
+  const double period = kBuffer * 1000.0 / kRate;
+  double t = 0;
+  for (const double hz : {440.0, 0.0, 1200.0, 0.0, 300.0, 0.0}) {
+    feed.Add(t, hz);
+    t += 37;
+  }
+  std::vector<int16_t> played, out(kBuffer);
+  for (int k = 0; k < 60; ++k) {
+    if (k == 30) feed.SetVolume(then);
+    feed.Fill(out.data(), kBuffer, k * period);
+    played.insert(played.end(), out.begin(), out.end());
+  }
+  return played;
+}
+
+}  // namespace
+
+TEST(SpeakerFeed, TheVolumeScalesTheSamplesAndLeavesTheirTiming) {
+  const std::vector<int16_t> usual = PlayedAt(100, 100);
+  for (const auto& [percent, then] : {std::pair{50, 50}, std::pair{200, 200}, std::pair{0, 0}, std::pair{30, 170}}) {
+    const std::vector<int16_t> played = PlayedAt(percent, then);
+    ASSERT_EQ(played.size(), usual.size());
+    int loudest = 0;
+    for (size_t i = 0; i < usual.size(); ++i) {
+      const int scale = i < 30 * static_cast<size_t>(kBuffer) ? percent : then;
+      ASSERT_EQ(played[i], usual[i] * scale / 100) << percent << " % then " << then << " %, sample " << i;
+      loudest = std::max(loudest, std::abs(static_cast<int>(usual[i])));
+    }
+    EXPECT_GT(loudest, 5000);  // the tones sounded
+  }
+}

@@ -188,6 +188,8 @@ class Session:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("SDL_AUDIODRIVER", None)
+        # The game's settings (the volume) are the test's own.
+        self.env["XDG_DATA_HOME"] = os.path.join(self.dir, "data")
         if getattr(self.args, "generic_wait", False):
             self.env["PELTRAVONIX_GENERIC_EVENT_WAIT"] = "1"
         # Leaks of the desktop's libraries are theirs, not the game's.
