@@ -1008,7 +1008,75 @@ def scenario_screenshot(session):
     check(any(read(session.dir, n) == end for n in text_shots), "no screenshot is the replay tool's end shot")
 
 
+def tunes(samples):
+    """The tunes in a sound card's samples: runs of sound between silences of
+    a tenth of a second or more, each (first sample, its samples)."""
+    found, start, quiet = [], None, 0
+    for i, v in enumerate(samples):
+        if v != 0:
+            if start is None:
+                start = i
+            quiet = 0
+        elif start is not None:
+            quiet += 1
+            if quiet >= 4800:
+                found.append((start, samples[start:i - quiet + 1]))
+                start = None
+    if start is not None:
+        found.append((start, samples[start:len(samples) - quiet]))
+    return found
+
+
+def scenario_volume(session):
+    """F9 and F10 change the volume in steps of 10 % (F7 mutes and gives it
+    back), kept for the next run in the settings file: the farewell's tune at
+    50 % is the same samples as at 100 %, halved, not one sample earlier or
+    later. A settings file that is no settings file is said and the game's
+    level taken."""
+    import array
+    settings = os.path.join(session.env["XDG_DATA_HOME"], "peltravonix", "settings.ini")
+
+    def run(name, keys):
+        sound = os.path.join(session.dir, name)
+        session.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound)
+        session.start_game()
+        wid = session.window()
+        x0, y0, _, _ = session.geometry(wid)
+        session.shown(x0, y0, 2)
+        time.sleep(2.5)  # the title tune played
+        session.xdotool("key", "x", *keys)
+        session.xdotool("key", "k")
+        code, out, err = session.finish_game()
+        expect_farewell(session, code, out, f"the run {name}")
+        samples = array.array("h")
+        with open(sound, "rb") as f:
+            samples.frombytes(f.read())
+        return tunes(samples.tolist()), err
+
+    # SDL's disk driver starts its file afresh each time the device opens:
+    # the file holds the farewell's tune, after the silence at the menu.
+    half, _ = run("half.raw", ["F9"] * 6 + ["F10"])
+    with open(settings) as f:
+        check(f.read() == "# PELTRAVONIX: the desktop game's own settings\nvolume=50\nmute=no\n",
+              "the settings file does not keep 50 %")
+    full, _ = run("full.raw", ["F10"] * 5 + ["F7", "F7"])  # from the 50 % kept to 100 %
+    check(len(half) == 1 and len(full) == 1, f"not the farewell's tune alone: {len(half)}, {len(full)} tunes")
+    half, full = half[0][1], full[0][1]
+    check(len(full) == len(half), f"the farewell's tune: {len(full)} samples at 100 %, {len(half)} at 50 %")
+    off = sum(1 for a, b in zip(full, half) if int(a * 50 / 100) != b)
+    check(off == 0, f"the farewell's tune: {off} samples at 50 % are not half the samples at 100 %")
+    check(max(map(abs, full)) > 5000, "the farewell's tune is not heard at 100 %")
+    print(f"the farewell's tune: {len(full)} samples, the same at 50 %, halved")
+
+    with open(settings, "w") as f:
+        f.write("volume=loud\n")
+    _, err = run("damaged.raw", [])
+    check(f"{settings}: line 1: the volume is not 0 to 200 in steps of 10; the volume is the game's own" in err,
+          f"a damaged settings file not said: {err!r}")
+
+
 SCENARIOS = {
+    "volume": scenario_volume,
     "screenshot": scenario_screenshot,
     "presenters": scenario_presenters,
     "play": scenario_play,
