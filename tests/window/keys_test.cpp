@@ -110,7 +110,7 @@ TEST(Keys, AltEnterAndF11AreTheWindowsOwn) {
 }
 
 TEST(Keys, F7ToF10AreTheHostsOwnAndOnlyTheVolumeStepsRepeatWhenHeld) {
-  struct Case {
+  struct HostKey {
     SDL_Scancode scan;
     SDL_Keycode sym;
     KeyAction::Kind kind;
@@ -119,7 +119,7 @@ TEST(Keys, F7ToF10AreTheHostsOwnAndOnlyTheVolumeStepsRepeatWhenHeld) {
                {SDL_SCANCODE_F8, SDLK_F8, KeyAction::Screenshot, false},
                {SDL_SCANCODE_F9, SDLK_F9, KeyAction::Quieter, true},
                {SDL_SCANCODE_F10, SDLK_F10, KeyAction::Louder, true}};
-  for (const Case& c : cases) {
+  for (const HostKey& c : cases) {
     KeyTranslator keys;
     EXPECT_EQ(keys.KeyDown(Key(c.scan, c.sym), false).kind, c.kind) << c.sym;
     EXPECT_EQ(keys.KeyDown(Key(c.scan, c.sym), true).kind, c.repeats ? c.kind : KeyAction::None) << c.sym;

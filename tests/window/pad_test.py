@@ -39,7 +39,11 @@ def play(edition, pad_game, replay, folder):
     with open(os.path.join(folder, "wyniki.ini"), "w"):
         pass
     recording = os.path.join(folder, "pads.rec")
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    # What the desktop's libraries keep until the process ends is no leak of
+    # the game's (LeakSanitizer, in the sanitizers' build).
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", LSAN_OPTIONS=f"suppressions={suppressions}:print_suppressions=0",
+               XDG_DATA_HOME=os.path.join(folder, "data"))
     run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", pad_game, str(SEED), SCRIPT, recording],
                          cwd=folder, env=env, capture_output=True, text=True, timeout=TIMEOUT)
     if run.returncode == 77:

@@ -923,8 +923,13 @@ def scenario_presenters(session):
     picture_png = os.path.join(session.dir, "shots", "aim.png")
     for kind, tolerance in [("surface", 0), ("renderer", 2)]:
         for size in [(1280, 960), (1000, 700), (1800, 1050), (500, 400)]:
+            # Mesa's driver, unloaded when the program ends, leaves allocations
+            # that LeakSanitizer can name no library of: the renderer's leaks
+            # are not looked for (renderer_placement, Mesa alone, runs without
+            # the sanitizers).
+            env = dict(session.env, LSAN_OPTIONS="detect_leaks=0") if kind == "renderer" else session.env
             program = subprocess.Popen([session.args.scaling, kind, picture_png, str(size[0]), str(size[1])],
-                                       env=session.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE, text=True)
             try:
                 line = program.stdout.readline()
