@@ -27,7 +27,9 @@ std::string StampName(long long stamp) {
 std::string Shown(const std::string& name) {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? name : (folder / name).string();
+  if (error) return name;
+  const std::u8string path = (folder / name).u8string();  // UTF-8 on every system
+  return std::string(path.begin(), path.end());
 }
 
 }  // namespace

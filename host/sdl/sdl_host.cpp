@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <stdexcept>
@@ -166,7 +165,7 @@ SdlHost::SdlHost(std::string title, std::string program)
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   try {
-    s_->settings_path = sdl::SettingsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    s_->settings_path = sdl::SettingsPath();
     std::string complaint;
     s_->volume = sdl::ReadSettings(s_->settings_path, complaint);
     if (!complaint.empty()) s_->Say(complaint);

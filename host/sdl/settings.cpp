@@ -52,9 +52,7 @@ std::string Parse(std::string_view text, Volume& volume) {
 
 }  // namespace
 
-std::string SettingsPath(const char* xdg_data_home, const char* home) {
-  return DataHomePath(xdg_data_home, home) + "/settings.ini";
-}
+std::string SettingsPath() { return DataHome() + "/settings.ini"; }
 
 Volume ReadSettings(const std::string& path, std::string& complaint) {
   complaint.clear();
@@ -90,12 +88,16 @@ std::string SettingsText(const Volume& volume) {
 }
 
 std::string WriteSettings(const std::string& path, const Volume& volume) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  // The names are UTF-8 on every system.
+  const std::filesystem::path folder = std::filesystem::path(std::u8string(path.begin(), path.end())).parent_path();
   std::error_code error;
   if (std::filesystem::create_directories(folder, error)) {
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
   }
-  if (error) return "cannot make the folder " + folder.string() + ": " + error.message();
+  if (error) {
+    const std::u8string name = folder.u8string();
+    return "cannot make the folder " + std::string(name.begin(), name.end()) + ": " + error.message();
+  }
   try {
     WriteWholeFile(path, SettingsText(volume));
   } catch (const std::runtime_error& e) {

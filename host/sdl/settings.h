@@ -1,7 +1,8 @@
 // The player's own settings of the desktop game: the volume, kept between
 // runs in a small file in the game's data folder, settings.ini beside the
 // score file of --data-home ($XDG_DATA_HOME/peltravonix, or
-// ~/.local/share/peltravonix), wherever the game is started from:
+// ~/.local/share/peltravonix; on Windows %APPDATA%\peltravonix), wherever
+// the game is started from:
 //
 //   # PELTRAVONIX: the desktop game's own settings
 //   volume=100
@@ -30,9 +31,9 @@ struct Volume {
   void Louder() { percent = std::min(kLoudest, percent + kStep); }
 };
 
-// Where the settings are kept; throws std::runtime_error (saying why) when
-// no home folder is known.
-std::string SettingsPath(const char* xdg_data_home, const char* home);
+// Where the settings are kept (UTF-8); throws std::runtime_error (saying
+// why) when the system names no data folder.
+std::string SettingsPath();
 
 // The settings in the file at `path`: the defaults when there is none; when
 // it can't be read or is no settings file, the defaults and `complaint` set
