@@ -58,9 +58,13 @@ bool Fails() {
 
 }  // namespace
 
+// A short write is a disk that fills: the write for the rest that follows
+// it fails.
 extern "C" ssize_t __wrap_write(int fd, const void* p, size_t n) {
   if (!Fails()) return __real_write(fd, p, n);
   if (g_inject.how != How::Short || n < 2) return -1;
+  g_inject.how = How::NoSpace;
+  g_inject.fail_at = g_inject.calls;
   return __real_write(fd, p, n / 2);
 }
 

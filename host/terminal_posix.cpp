@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/terminal.h"
+#include "platform/file.h"
 
 namespace host {
 
@@ -34,7 +35,7 @@ int WriteStdout(const std::string& bytes, std::string& why) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int error = n < 0 ? errno : ENOSPC;
-      why = std::strerror(error);
+      why = pc::SystemErrorText(error);
       return error == ENOSPC || error == EFBIG || error == EDQUOT ? 101 : error;
     }
     done += static_cast<size_t>(n);

@@ -16,7 +16,7 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
-    const std::string why = std::strerror(errno);
+    const std::string why = pc::SystemErrorText(errno);
     pc::RemoveFile(part);
     throw std::runtime_error("cannot write " + path + ": " + why);
   }

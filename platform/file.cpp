@@ -22,6 +22,7 @@ std::string FileErrorText(int error) {
     case kAccessDenied: return "access denied (not writable, or not a regular file)";
     case kFileExists: return "a file of that name is there already";
     case kDiskFull: return "no space left on device";
+    case kFileTooLarge: return "the file size limit was reached";
     default: return SystemErrorText(error);
   }
 }

@@ -5,8 +5,8 @@
 // file's, with no line ends or Ctrl-Z turned around.
 //
 // Every call that can fail gives 0 or an error number as the run time
-// numbers them: kFileNotFound, kAccessDenied, kDiskFull, kFileExists, or the
-// system's own number (errno; on Windows the system's error code, whose
+// numbers them: kFileNotFound, kAccessDenied, kDiskFull, kFileExists,
+// kFileTooLarge, or the system's own number (errno; on Windows the system's error code, whose
 // numbers are DOS's).
 #pragma once
 
@@ -20,6 +20,9 @@ inline constexpr int kFileNotFound = 2;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kFileExists = 80;
 inline constexpr int kDiskFull = 101;
+// A write stopped by a limit on the size of files (Windows' own number for
+// it): the run time reports it as kDiskFull, the words say which it was.
+inline constexpr int kFileTooLarge = 223;
 
 // What tells one file from another while both exist: the same identity is the
 // same file, whatever names it has now.
@@ -64,7 +67,9 @@ class SystemFile {
   int Size(int64_t& bytes);
   // Reads up to `n` bytes from `offset`; fewer (`got`) only at the end.
   int ReadAt(int64_t offset, char* p, size_t n, size_t& got);
-  // Writes all `n` bytes at `offset`; a write that takes fewer is kDiskFull.
+  // Writes all `n` bytes at `offset`. A write that takes fewer bytes (a disk
+  // that fills, a file size limit) is followed by one for the rest, whose
+  // failure says why; kDiskFull when the system gives no reason.
   int WriteAt(int64_t offset, const char* p, size_t n);
   // Cuts the file, or lengthens it with zeros, to `bytes`.
   int Truncate(int64_t bytes);

@@ -19,7 +19,8 @@ int ErrorNumber(int err) {
     case ENOENT: return kFileNotFound;
     case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return kAccessDenied;
     case EEXIST: return kFileExists;
-    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
+    case ENOSPC: case EDQUOT: return kDiskFull;
+    case EFBIG: return kFileTooLarge;
     default: return err;
   }
   // clang-format on
@@ -74,12 +75,15 @@ int SystemFile::ReadAt(int64_t offset, char* p, size_t n, size_t& got) {
 
 int SystemFile::WriteAt(int64_t offset, const char* p, size_t n) {
   if (::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) return Failed();
-  for (;;) {
+  while (n > 0) {
     const ssize_t put = ::write(Fd(handle_), p, n);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return Failed();
-    return static_cast<size_t>(put) == n ? 0 : kDiskFull;
+    if (put == 0) return kDiskFull;
+    p += put;
+    n -= static_cast<size_t>(put);
   }
+  return 0;
 }
 
 int SystemFile::Truncate(int64_t bytes) {
@@ -113,6 +117,7 @@ int RenameReplacing(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : Failed();
 }
 
-std::string SystemErrorText(int error) { return std::strerror(error); }
+// The system calls a write past the file size limit a file too large.
+std::string SystemErrorText(int error) { return error == EFBIG ? FileErrorText(kFileTooLarge) : std::strerror(error); }
 
 }  // namespace pc

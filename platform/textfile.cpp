@@ -94,7 +94,7 @@ std::string FullPath(const std::string& utf8) {
 // being done and why, so the player knows what to fix.
 [[noreturn]] void FileError(const std::string& name, int err, uint16_t address, const char* doing) {
   std::fprintf(stderr, "%s: cannot %s: %s\n", FullPath(ToUtf8(name)).c_str(), doing, FileErrorText(err).c_str());
-  detail::RunErrorAt(err, address);
+  detail::RunErrorAt(err == kFileTooLarge ? kDiskFull : err, address);
 }
 
 // Ends the open file; the caller reports `err` afterwards.

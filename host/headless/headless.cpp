@@ -17,6 +17,7 @@
 
 #include "host/headless/video.h"
 #include "host/text_output.h"
+#include "platform/file.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/system.h"
@@ -57,7 +58,7 @@ class PendingFile {
       out_.open(part_, std::ios::binary | std::ios::trunc);
       if (out_) unfinished_.Keep(part_);
     }
-    if (!out_) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    if (!out_) throw std::runtime_error("cannot write " + path + ": " + pc::SystemErrorText(errno));
   }
   bool IsOpen() const { return out_.is_open(); }
   std::ofstream& Stream() { return out_; }

@@ -17,6 +17,7 @@
 
 #include "host/headless/headless.h"
 #include "host/headless/video.h"
+#include "platform/file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -53,6 +54,7 @@ constexpr int64_t kAudioBitRate = 128000;
 int64_t Ticks(double t_ms) { return std::llround(t_ms * kTicksPerSecond / 1000.0); }
 
 std::string AvError(int error) {
+  if (error == AVERROR(EFBIG)) return pc::SystemErrorText(EFBIG);
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);
   return text;

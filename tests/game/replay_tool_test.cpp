@@ -270,6 +270,27 @@ TEST(ReplayTool, FailedScoreWriteIsExplainedInPlainWords) {
                          ": cannot open it for appending: access denied (not writable, or not a regular file)\n");
 }
 
+// A score file at a limit on the size of files, or a byte short of it: the
+// line goes no further than the limit, the run ends with the run time's
+// error 101, the plain words say that the limit was reached (no full disk),
+// and the file keeps exactly the bytes it had.
+TEST(ReplayTool, ScoreFileAtTheFileSizeLimitIsError101AndUnchanged) {
+  for (const size_t size : {size_t{2048}, size_t{2047}}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    std::string before;
+    while (before.size() + 3 <= size) before += "7\r\n";
+    before.resize(size, '1');
+    WriteBytes(dir.path() / "wyniki.ini", before);
+    const ToolRun run = Replay(dir.path(), {"--seed", "1", "--keys", "xsa<space><space><space><space>kxk"}, "", 2);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, "Runtime error 101 at 0000:0012.\n");
+    EXPECT_EQ(run.err, (fs::canonical(dir.path()) / "wyniki.ini").string() +
+                           ": cannot write the new line to it: the file size limit was reached\n");
+    EXPECT_EQ(ReadBytes(dir.path() / "wyniki.ini"), before);
+  }
+}
+
 // The farewell that cannot be written (a full disk) ends the run as in the
 // window: the run time's error 101 on standard error, a line in plain words,
 // and 101 as the exit status.

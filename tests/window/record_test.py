@@ -13,6 +13,7 @@ missing for a scenario that needs them.
 import argparse
 import fcntl
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -536,6 +537,70 @@ def scenario_stuck(session):
                 check(f.read() == SCORES, f"{way}: the score file changed")
 
 
+# Seed 2's first round won with two hits, the score stored from the round's
+# end screen, the table's two keys, the menu's k.
+HIT = "<up><up><pgdn><pgdn><space>"
+STORING_KEYS = f"xsa{HIT}x{HIT}xkxxk"
+
+
+def scenario_size_limit(session):
+    """The game under a limit on the size of files (ulimit -f 2, 2 KB) starts
+    and plays: a recording that reaches the limit stops there with one line on
+    standard error, whole lines in it, and the game goes on to its farewell;
+    the score file at the limit gets the run time's error 101 with the reason
+    in plain words, and keeps its bytes."""
+    program = f"peltravonix-{session.args.edition}"
+    limit = 2048
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    folder = os.path.join(session.dir, "recording")
+    os.makedirs(folder)
+    session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=session.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limited)
+    wid = session.window()
+    x0, y0, _, _ = session.geometry(wid)
+    session.shown(x0, y0, 2)
+    session.xdotool("key", "x", "s", "a")
+    recording = os.path.join(folder, "game.rec")
+    # Each key at the aim is a line of the recording: 30 bytes or so.
+    for _ in range(8):
+        session.xdotool("key", "--delay", "30", *(["Up"] * 20))
+    w.wait_for("the recording at its limit", lambda: os.path.getsize(recording) > limit - 40)
+    session.xdotool("key", "--delay", "30", *(["Down"] * 10))
+    session.close_window(wid)
+    code, out, err = session.finish_game()
+    check(code == 0 and "DZIĘKUJĘ ZA GRĘ" in out, f"the recording game ended with {code}: {out!r}")
+    check(err == f"{program}: the recording game.rec stops here: the file size limit was reached\n",
+          f"the recording game's standard error: {err!r}")
+    size = os.path.getsize(recording)
+    check(limit - 40 < size <= limit, f"the recording stopped at {size} bytes")
+    run = subprocess.run([session.args.replay, "--play", recording], cwd=folder, capture_output=True,
+                         timeout=w.TIMEOUT)
+    check(run.returncode == 125 and b"the recording ends while the program waits for a key" in run.stderr,
+          f"the recording at its limit replays with {run.returncode}: {run.stderr!r}")
+
+    folder = os.path.join(session.dir, "scores")
+    os.makedirs(folder)
+    record = subprocess.run([session.args.recorder, "2", STORING_KEYS, "store.rec"], cwd=folder,
+                            capture_output=True, timeout=w.TIMEOUT)
+    check(record.returncode == 0, f"{session.args.recorder}: {record.returncode} {record.stderr!r}")
+    path = os.path.join(folder, "wyniki.ini")
+    before = b"7\r\n" * 682 + b"12"
+    with open(path, "wb") as f:
+        f.write(before)
+    session.game = subprocess.Popen([session.args.game, "--play", "store.rec"], cwd=folder, env=session.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limited)
+    code, out, err = session.finish_game()
+    check(code == 101 and out.endswith("Runtime error 101 at 0000:0012.\n"),
+          f"the game storing at the limit ended with {code}: {out!r}")
+    check(err.startswith(f"{path}: cannot write the new line to it: the file size limit was reached\n"),
+          f"the game storing at the limit: standard error {err!r}")
+    with open(path, "rb") as f:
+        check(f.read() == before, "the score file at the limit changed")
+
+
 SCENARIOS = {
     "command_line": (scenario_command_line, False),
     "data_home": (scenario_data_home, True),
@@ -544,6 +609,7 @@ SCENARIOS = {
     "window_play": (scenario_window_play, True),
     "stuck": (scenario_stuck, True),
     "hosts": (scenario_hosts, True),
+    "size_limit": (scenario_size_limit, True),
 }
 
 
@@ -558,6 +624,7 @@ def main():
     parser.add_argument("--page-side")
     parser.add_argument("--site")
     parser.add_argument("--chromium")
+    parser.add_argument("--recorder", help="record_keys, which writes the recording of a key script's run")
     args = parser.parse_args()
     scenario, needs_x = SCENARIOS[args.scenario]
     return w.run_scenario(args, scenario, needs_x)

@@ -156,9 +156,10 @@ def scaled(picture, w, h):
 
 
 class Session:
-    # The system's words for a write refused on a full disk, and past the
-    # file size limit (None: the system has no such limit).
-    DISK_FULL, FILE_TOO_LARGE = "No space left on device", "File too large"
+    # The words for a write refused on a full disk (the system's), and past
+    # the file size limit (the program's own; None: the system has no such
+    # limit).
+    DISK_FULL, FILE_TOO_LARGE = "No space left on device", "the file size limit was reached"
 
     def __init__(self, args):
         self.args = args
