@@ -23,6 +23,7 @@
 
 #include "game/common/globals.h"
 #include "game/screens/sprites.h"
+#include "host/failing_writes.h"
 #include "host/png.h"
 #include "host/whole_file.h"
 #include "platform/graph.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: peltravonix-icon DIR | peltravonix-icon --ico FILE\n";
     return 64;
   }
+  host::LetWritesFail();
   DrawingHost host;
   pc::Boot(host);
   int16_t driver = 0, mode = 0;

@@ -21,6 +21,7 @@
 
 #include "game/common/pacing.h"
 #include "game/main.h"
+#include "host/failing_writes.h"
 #include "host/headless/headless.h"
 #include "host/headless/video.h"
 #include "host/terminal.h"
@@ -39,10 +40,9 @@ constexpr int kNotAsRecorded = 65;
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A closed standard output, a full disk or a file size limit make a write
-  // fail, with an error the tool reports, instead of ending it at once.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A closed standard output or a file size limit make a write fail, with
+  // an error the tool reports, instead of ending it at once.
+  host::LetWritesFail();
   // Stopped from outside (Ctrl+C, a termination signal), the tool leaves
   // none of its files half-written, then ends as the signal ends it.
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

@@ -7,6 +7,7 @@
 // byte 0 is blank; a few plain shapes are drawn here (the shade and half
 // blocks, the two pointers); the 16-row font then takes the 8-row glyph with
 // each row doubled. Anything still missing stops the build.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -108,6 +109,9 @@ std::string Filled(const char* name, const Built& font) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit fails the write, which is reported, instead of ending
+  // the build's tool with a signal.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc != 4) {
     std::fprintf(stderr, "usage: fontgen FONT8.psf FONT16.psf OUT.cpp\n");
     return 2;
@@ -133,7 +137,10 @@ int main(int argc, char** argv) {
       std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
       out << text.str();
       out.close();
-      if (!out) throw std::runtime_error("cannot write " + tmp);
+      if (!out) {
+        std::filesystem::remove(tmp);
+        throw std::runtime_error("cannot write " + tmp);
+      }
     }
     std::filesystem::rename(tmp, out_path);
   } catch (const std::exception& e) {

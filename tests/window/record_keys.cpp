@@ -17,6 +17,7 @@
 // 500 + 16 * 30 in steps of 30 (what Page Up and Page Down reach from the
 // aim's start), each angle from 0 to 90 that hits, one line "ANGLE POWER
 // STEPS" with the steps the shell flies.
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -24,7 +25,9 @@
 
 #include "game/common/pacing.h"
 #include "game/main.h"
+#include "host/failing_writes.h"
 #include "host/headless/headless.h"
+#include "platform/file.h"
 #include "platform/recording.h"
 #include "tests/support/shots.h"
 
@@ -50,7 +53,7 @@ int Record(const host::HeadlessOptions& options, const char* program, const char
   const int code = RunProgram(host);
   file.close();
   if (!file) {
-    std::cerr << program << ": cannot write " << path << '\n';
+    std::cerr << program << ": cannot write " << path << ": " << pc::SystemErrorText(errno) << '\n';
     return 74;
   }
   return code;
@@ -76,6 +79,7 @@ int Hits(const host::HeadlessOptions& options, const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::LetWritesFail();
   const bool hits = argc == 4 && std::string(argv[1]) == "--hits";
   if (argc != 4) {
     std::cerr << "usage: " << argv[0] << " SEED KEYS FILE\n       " << argv[0] << " --hits SEED KEYS\n";
