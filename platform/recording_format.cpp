@@ -19,6 +19,8 @@ namespace {
 
 constexpr const char* kLookNames[] = {"wait", "poll", "delay", "retrace"};
 constexpr const char* kEventNames[] = {"key", "drop", "quit"};
+// The most of a text from the file that a message quotes.
+constexpr size_t kExcerptBytes = 64;
 
 // Where the standard library has no floating-point to_chars and from_chars
 // (emscripten's, for the web build), times go through printf and strtod.
@@ -59,6 +61,27 @@ std::string ShortestText(double v) {
     if (precision >= 17 || std::strtod(t, nullptr) == v) return t;
   }
 #endif
+}
+
+// Text from the file as a message quotes it: its first kExcerptBytes, and
+// its length when it is longer. Every byte that is not printable ASCII (a
+// control byte, the escape that starts a terminal's sequences, a byte of
+// another encoding) and the backslash are written as \xHH, so nothing of the
+// file reaches the terminal raw.
+std::string Excerpt(std::string_view text) {
+  std::string out;
+  for (const char c : text.substr(0, kExcerptBytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    }
+  }
+  if (text.size() > kExcerptBytes) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -102,11 +125,14 @@ std::string RecordingLine(const RecordedEvent& event) {
 
 Recording ParseRecording(std::string_view text, std::string_view edition) {
   Recording recording;
+  // A line ends at LF; a CR before it belongs to the line end, as in a file
+  // that passed through a system whose lines end in CR LF.
   std::vector<std::string_view> lines;
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
     if (end == std::string_view::npos) break;  // a line whose write was cut short
-    lines.push_back(text.substr(start, end - start));
+    const size_t cr = end > start && text[end - 1] == '\r' ? 1 : 0;
+    lines.push_back(text.substr(start, end - start - cr));
     start = end + 1;
   }
   if (lines.empty() || !lines[0].starts_with(kRecordingStart)) {
@@ -114,7 +140,7 @@ Recording ParseRecording(std::string_view text, std::string_view edition) {
   }
   const std::string_view version = lines[0].substr(kRecordingStart.size());
   if (int v = 0; !ParseNumber(version, v) || v != kRecordingVersion) {
-    throw RecordingError(RecordingError::OtherVersion, "a recording of version " + std::string(version) +
+    throw RecordingError(RecordingError::OtherVersion, "a recording of version " + Excerpt(version) +
                                                            "; this program plays version " +
                                                            std::to_string(kRecordingVersion));
   }
@@ -123,8 +149,8 @@ Recording ParseRecording(std::string_view text, std::string_view edition) {
   }
   recording.edition = std::string(lines[1].substr(8));
   if (recording.edition != edition) {
-    throw RecordingError(RecordingError::OtherEdition,
-                         "recorded by edition " + recording.edition + "; this is edition " + std::string(edition));
+    throw RecordingError(RecordingError::OtherEdition, "recorded by edition " + Excerpt(recording.edition) +
+                                                           "; this is edition " + std::string(edition));
   }
   if (lines.size() < 3 || !lines[2].starts_with("seed ") || !ParseNumber(lines[2].substr(5), recording.seed)) {
     throw RecordingError(RecordingError::Damaged, "line 3: no seed");
@@ -150,7 +176,7 @@ Recording ParseRecording(std::string_view text, std::string_view edition) {
     }
     if (!good) {
       throw RecordingError(RecordingError::Damaged,
-                           "line " + std::to_string(i + 1) + ": not an event: " + std::string(lines[i]));
+                           "line " + std::to_string(i + 1) + ": not an event: " + Excerpt(lines[i]));
     }
     if (event.look < last_look || event.t < last_t) {
       throw RecordingError(

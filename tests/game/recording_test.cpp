@@ -269,6 +269,47 @@ TEST(RecordingFormat, ReadsWhatItWrites) {
   EXPECT_EQ(r.events, expected);
 }
 
+// A file that passed through a system whose lines end in CR LF reads as the
+// file that was written.
+TEST(RecordingFormat, ReadsLinesEndedByCrLf) {
+  const std::string text =
+      "PELTRAVONIX recording 1\nedition 1.01\nseed 7\nkey 3 wait 10.5 115 31\nquit 9 poll 99\nkey 10 del";
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const pc::Recording lf = pc::ParseRecording(text, "1.01");
+  const pc::Recording r = pc::ParseRecording(crlf, "1.01");
+  EXPECT_EQ(r.edition, lf.edition);
+  EXPECT_EQ(r.seed, 7u);
+  EXPECT_EQ(r.events, lf.events);
+  EXPECT_EQ(r.events.size(), 2u);
+}
+
+// What a message quotes of the file is a short excerpt in printable ASCII:
+// a line made to move a terminal's cursor, retitle its window and clear its
+// screen, or one of a megabyte, reaches the terminal as plain text.
+TEST(RecordingFormat, QuotesAShortExcerptWithControlBytesEscaped) {
+  const std::string head = "PELTRAVONIX recording 1\nedition 1.01\nseed 5\n";
+  const std::string long_line(1 << 20, 'k');
+  const std::pair<std::string, std::string> cases[] = {
+      {head + "key 1 wait 1 115 31\x1b]0;owned\x07\x1b[2J\\\xc4\x85\n",
+       "line 4: not an event: key 1 wait 1 115 31\\x1B]0;owned\\x07\\x1B[2J\\x5C\\xC4\\x85"},
+      {head + long_line + "\n", "line 4: not an event: " + long_line.substr(0, 64) + "... (1048576 bytes)"},
+      {"PELTRAVONIX recording \x1b[2J\n", "a recording of version \\x1B[2J; this program plays version 1"},
+      {"PELTRAVONIX recording 1\nedition \x9b"
+       "1m\nseed 5\n",
+       "recorded by edition \\x9B1m; this is edition 1.01"},
+  };
+  for (const auto& [text, reason] : cases) {
+    SCOPED_TRACE(reason);
+    try {
+      pc::ParseRecording(text, "1.01");
+      ADD_FAILURE() << "accepted";
+    } catch (const pc::RecordingError& e) {
+      EXPECT_EQ(e.what(), reason);
+    }
+  }
+}
+
 TEST(RecordingFormat, RefusesWhatItCannotPlayWithAReason) {
   const std::string head = "PELTRAVONIX recording 1\nedition 1.01\nseed 5\n";
   using Kind = pc::RecordingError::Kind;

@@ -374,6 +374,24 @@ TEST(ReplayTool, RefusesARecordingItCannotPlayWith64) {
   EXPECT_EQ(Replay(dir.path(), {"--play", "game.rec"}).status, 0);
 }
 
+// A recording made to attack the terminal it is played from: a line that
+// would retitle the window and clear the screen, and a line of 100 MB. The
+// refusal quotes a short excerpt of each, in printable ASCII.
+TEST(ReplayTool, ARecordingAimedAtTheTerminalIsRefusedInPlainText) {
+  const std::string head = "PELTRAVONIX recording 1\nedition " + std::string(kEditionName) + "\nseed 5\n";
+  for (const std::string& line :
+       {std::string("key 1 wait 1 115 31\x1b]0;owned\x07\x1b[2J"), std::string(100 << 20, 'k')}) {
+    TempDir dir;
+    WriteBytes(dir.path() / "game.rec", head + line + "\n");
+    const ToolRun run = Replay(dir.path(), {"--play", "game.rec"});
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.err.rfind(PELTRAVONIX_REPLAY_TOOL ": game.rec: line 4: not an event: ", 0), 0u) << run.err;
+    EXPECT_LT(run.err.size(), 300u);
+    EXPECT_EQ(std::count_if(run.err.begin(), run.err.end(), [](char c) { return c < 0x20 || c == 0x7F; }), 1)
+        << run.err;
+  }
+}
+
 TEST(ReplayTool, ALongRecordingIsNotCutByTheDefaultLimit) {
   TempDir dir;
   // The player thought for twenty minutes before leaving from the menu.
