@@ -190,13 +190,17 @@ Recording ParseRecording(std::string_view text, std::string_view edition) {
   return recording;
 }
 
+// What is no regular file (a pipe, a device, a folder, or a link to one) is
+// refused before it is opened: opening a pipe for reading waits for a
+// writer, and a device may never end.
 Recording LoadRecording(const std::string& path, std::string_view edition) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw RecordingError(RecordingError::Unreadable, "cannot read " + path + ": " + std::strerror(errno));
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     throw RecordingError(RecordingError::Unreadable, "cannot read " + path + ": not a file");
   }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw RecordingError(RecordingError::Unreadable, "cannot read " + path + ": " + std::strerror(errno));
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw RecordingError(RecordingError::Unreadable, "cannot read " + path + ": " + std::strerror(errno));
   try {

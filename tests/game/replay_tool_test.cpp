@@ -374,6 +374,19 @@ TEST(ReplayTool, RefusesARecordingItCannotPlayWith64) {
   EXPECT_EQ(Replay(dir.path(), {"--play", "game.rec"}).status, 0);
 }
 
+// A pipe, or a link to one, is no recording: it is refused at once, where
+// opening it for reading waited for a writer that never came.
+TEST(ReplayTool, APipeForARecordingIsRefusedWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.rec").c_str(), 0600), 0);
+  fs::create_symlink("pipe.rec", dir.path() / "link.rec");
+  for (const std::string name : {"pipe.rec", "link.rec"}) {
+    const ToolRun run = Replay(dir.path(), {"--play", name});
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.err, PELTRAVONIX_REPLAY_TOOL ": cannot read " + name + ": not a file\n");
+  }
+}
+
 // A recording made to attack the terminal it is played from: a line that
 // would retitle the window and clear the screen, and a line of 100 MB. The
 // refusal quotes a short excerpt of each, in printable ASCII.

@@ -50,6 +50,13 @@ def scenario_command_line(session):
         check(run.stderr == f"{program}: {reason}\n{usage}", f"{args}: {run.stderr!r}")
         check(run.stdout == "", f"{args}: wrote {run.stdout!r}")
     check(os.listdir(session.dir) == [], "a refused command line left files behind")
+    # A pipe is no recording, nor a link to one: refused at once, not waited on.
+    os.mkfifo(os.path.join(session.dir, "pipe.rec"))
+    os.symlink("pipe.rec", os.path.join(session.dir, "link.rec"))
+    for name in ["pipe.rec", "link.rec"]:
+        run = run_game(session, "--play", name, env=env)
+        refused = (USAGE_EXIT, "", f"{program}: cannot read {name}: not a file\n")
+        check((run.returncode, run.stdout, run.stderr) == refused, f"--play {name}: {run.returncode} {run.stderr!r}")
 
 
 def scenario_data_home(session):
