@@ -128,6 +128,32 @@ int SaveOut(TextFileData& d) {
   }
 }
 
+// Opens the file the name stands for to append to it; a missing file is
+// made. 0 or the error number.
+int OpenToAppend(TextFileData& d) {
+  d.created = false;
+  int err = d.file.OpenExisting(Path(d), true);
+  if (err == kFileNotFound) {
+    err = d.file.CreateNew(Path(d));
+    d.created = err == 0;
+    // Another game that ended at the same moment made it first.
+    if (err == kFileExists) err = d.file.OpenExisting(Path(d), true);
+  }
+  return err;
+}
+
+// Whether the file's name still stands for the open file: a game whose
+// first write failed removes the file it made, and a file may be put in
+// another's place. 0 or the error number.
+int StillNamed(TextFileData& d, bool& named) {
+  FileIdentity open, now;
+  if (const int err = d.file.Identity(open)) return err;
+  const int err = IdentityOf(Path(d), now);
+  if (err != 0 && err != kFileNotFound) return err;
+  named = err == 0 && now == open;
+  return 0;
+}
+
 // Writes the appended text by the appending rule. The bytes it overwrites
 // are kept first, so that a failure puts the file back exactly as it was.
 // Returns 0 or the error number.
@@ -143,11 +169,21 @@ int WriteOut(TextFileData& d) {
   for (;;) {
     int err = 0;
     const FileLock lock = d.file.TryLock(err);
-    if (lock == FileLock::Taken) break;
     if (lock == FileLock::Failed) return err;
+    if (lock == FileLock::Taken) {
+      d.locked = true;
+      bool named = false;
+      if ((err = StillNamed(d, named)) != 0) return err;
+      if (named) break;
+      // The game that held the lock removed the file, or another took its
+      // name: the line goes to the file the name stands for now.
+      d.file.Unlock();
+      d.locked = false;
+      if ((err = OpenToAppend(d)) != 0) return err;
+      continue;
+    }
     StallFor("waiting for " + FullPath(Path(d)) + ", which another program has locked (nothing was written to it)");
   }
-  d.locked = true;
   int64_t size = 0;
   if (const int err = d.file.Size(size)) return err;
   // The tail searched for a Ctrl-Z, and two bytes more to see whether the
@@ -183,6 +219,12 @@ int WriteOut(TextFileData& d) {
       const size_t from = static_cast<size_t>(cut - kept_from);
       d.file.WriteAt(cut, kept.data() + from, kept.size() - from);
     }
+    // A file this game made goes again, so that a failed first score leaves
+    // no empty file behind; but only while the lock keeps other games out,
+    // the file is still empty (no other game has stored a line in it) and
+    // its name still stands for it.
+    bool named = false;
+    if (d.created && size == 0 && StillNamed(d, named) == 0 && named) RemoveFile(Path(d));
   }
   return err;
 }
@@ -192,10 +234,7 @@ int WriteOut(TextFileData& d) {
 void CloseFile(TextFileData& d, uint16_t address) {
   int err = 0;
   const bool writing = d.mode == Mode::Output;
-  if (writing) {
-    err = WriteOut(d);
-    if (err != 0 && d.created) RemoveFile(Path(d));
-  }
+  if (writing) err = WriteOut(d);
   // The lock goes back before the file is closed: where closing does not
   // give it back (a browser's page), the next program waits for it.
   if (d.locked) d.file.Unlock();
@@ -249,13 +288,7 @@ void Append(TextFile& f) {
   detail::Operation("Append");
   TextFileData& d = Assigned(f, kAppendAddress);
   if (d.mode != Mode::Closed) CloseFile(d, kAppendAddress);
-  int err = d.file.OpenExisting(Path(d), true);
-  if (err == kFileNotFound) {
-    err = d.file.CreateNew(Path(d));
-    d.created = err == 0;
-    // Another game that ended at the same moment made it first.
-    if (err == kFileExists) err = d.file.OpenExisting(Path(d), true);
-  }
+  const int err = OpenToAppend(d);
   if (err != 0) {
     Drop(d);
     FileError(d.name, err, kAppendAddress, "open it for appending");

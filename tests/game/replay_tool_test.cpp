@@ -258,6 +258,59 @@ TEST(ReplayTool, EightGamesEndingTogetherStoreEightLines) {
   }
 }
 
+// Two games store a score in a folder with no score file; the first makes
+// the file, and its write fails (a file size limit of 0). strace stops each
+// game at a chosen system call until the other has gone as far as the case
+// needs: the first game before it takes the file's lock (the second stores
+// its line meanwhile), or holding the lock after its failed write (the
+// second stopped before it asks for the lock, then let go once the first has
+// ended). Either way the first game's failure is its own: 101, and the
+// second game's line kept in the file the name stands for.
+TEST(ReplayTool, AFailedFirstWriteKeepsTheLineAnotherGameStores) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  // strace stops a game at the call's first time (a call stopped with an
+  // error of EINTR is not made, and is made again once the game goes on),
+  // writing what it traced to a file; `stopped` waits for the stop that file
+  // shows and says the game's process. The statuses go to descriptor 3.
+  const std::string game = Quoted(PELTRAVONIX_REPLAY_TOOL) + " --seed 1 --keys 'xsa<space><space><space><space>kxk'";
+  const std::string stop = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o ";
+  const std::string first = stop + "a.txt -e inject=";
+  const std::string second = stop + "b.txt -e inject=flock:error=EINTR:signal=SIGSTOP:when=1 " + game;
+  const std::string limited = " bash -c " + Quoted("ulimit -f 0; exec " + game);
+  const std::string stopped =
+      "stopped() { until grep -q 'stopped by SIGSTOP' $1 2>/dev/null; do sleep 0.02; done; "
+      "awk '/stopped by SIGSTOP/ { print $1; exit }' $1; }; ";
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* statuses;  // as the script echoes them
+  };
+  const Case cases[] = {
+      {"the second game stores before the first takes the lock",
+       first + "flock:error=EINTR:signal=SIGSTOP:when=1" + limited + " & pa=$!; a=$(stopped a.txt); " + game +
+           "; echo $? >&3; kill -CONT $a; wait $pa; echo $? >&3",
+       "0\n101\n"},
+      {"the second game waits for the lock the first holds",
+       first + "ftruncate:signal=SIGSTOP:when=1" + limited + " & pa=$!; a=$(stopped a.txt); " + second +
+           " & pb=$!; b=$(stopped b.txt); kill -CONT $a; wait $pa; echo $? >&3; kill -CONT $b; wait $pb; echo $? >&3",
+       "101\n0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string command =
+        "cd " + Quoted(dir.path().string()) + " && " + stopped + "exec 3>&1 >/dev/null 2>&1; " + c.script;
+    FILE* pipe = popen(("bash -c " + Quoted(command)).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string statuses;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) statuses.append(buffer, n);
+    pclose(pipe);
+    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_EQ(ReadBytes(dir.path() / "wyniki.ini"), "2\r\n");
+  }
+}
+
 // A score that cannot be stored: the faithful report on standard output,
 // and a line in plain words on standard error naming the file and why.
 TEST(ReplayTool, FailedScoreWriteIsExplainedInPlainWords) {
