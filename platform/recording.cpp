@@ -76,6 +76,8 @@ bool PlaybackOver() { return g_playback && g_next_event >= g_playback->events.si
 
 std::optional<std::string> PlaybackMismatch() { return g_mismatch; }
 
+uint64_t LooksMade() { return g_look; }
+
 namespace detail {
 
 void StartRun() {

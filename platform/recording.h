@@ -47,4 +47,7 @@ bool PlaybackOver();
 // come), or nothing when it followed the recording.
 std::optional<std::string> PlaybackMismatch();
 
+// The looks the program has made since power-on; during a look, its number.
+uint64_t LooksMade();
+
 }  // namespace pc

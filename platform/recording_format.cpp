@@ -22,6 +22,18 @@ constexpr const char* kEventNames[] = {"key", "drop", "quit"};
 // The most of a text from the file that a message quotes.
 constexpr size_t kExcerptBytes = 64;
 
+// The most looks a game can have made by a time. A delay moves the
+// program's time on by a millisecond at least, and the clock is past it when
+// the delay ends; a retrace wait ends at a display's refresh, of 1000 Hz at
+// most; a wait for a key ends with a key or a request to leave, which the
+// recording holds; and at most two polls of an empty keyboard come between
+// two of the others. So the look under way at t ms since power-on, with n
+// events recorded before it, is at most 3 * (2 * t + n + 1), and a little
+// more is allowed for where each count begins.
+bool Reachable(uint64_t look, double t_ms, size_t events) {
+  return static_cast<double>(look) <= 3 * (2 * t_ms + static_cast<double>(events) + 2);
+}
+
 // Where the standard library has no floating-point to_chars and from_chars
 // (emscripten's, for the web build), times go through printf and strtod.
 #if defined(__cpp_lib_to_chars)
@@ -182,6 +194,11 @@ Recording ParseRecording(std::string_view text, std::string_view edition) {
       throw RecordingError(
           RecordingError::Damaged,
           "line " + std::to_string(i + 1) + ": out of order (an earlier look or time than the line before)");
+    }
+    if (!Reachable(event.look, event.t, recording.events.size())) {
+      throw RecordingError(RecordingError::Damaged, "line " + std::to_string(i + 1) + ": look " +
+                                                        std::to_string(event.look) + " at " + ShortestText(event.t) +
+                                                        " ms: more looks than a game makes in that time");
     }
     last_look = event.look;
     last_t = event.t;

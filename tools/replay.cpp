@@ -2,7 +2,7 @@
 // seed, or a game recorded by the game's --record; machine time instead of
 // real time. Prints what the program leaves on the console and exits with its
 // exit code, or 125 when it waits for a key the script (or the recording) no
-// longer has, or 124 when the time limit is reached, or 65 when the program
+// longer has, or 124 when a limit (of machine time or of looks) is reached, or 65 when the program
 // did not do what its recording says, or the run time's error number (101
 // for a full disk) when the text screen cannot be written to standard output.
 
@@ -34,6 +34,11 @@ namespace {
 constexpr int kUsage = 64;
 // An output file failed while the program ran.
 constexpr int kOutputFailed = 74;
+// The looks at the keyboard a run may make by default: the program at its
+// busiest (the title's animation) for about ten days, a replay of a minute
+// or so. Machine time passes for nothing while the program waits for a key,
+// however long a recording says it waited, but every look has its cost.
+constexpr uint64_t kLookLimit = 100'000'000;
 // The program played back did not follow its recording.
 constexpr int kNotAsRecorded = 65;
 
@@ -90,6 +95,10 @@ int main(int argc, char** argv) {
           },
           "MS"))
       ->capture_default_str();
+  options.look_limit = kLookLimit;
+  app.add_option("--look-limit", options.look_limit,
+                 "Looks at the keyboard (the program's waits) after which the run stops with status 124")
+      ->capture_default_str();
   app.add_flag("--no-display", options.no_display, "No graphics adapter: the graphics start fails");
   std::string play_path;
   bool key_wait_shots = false;
@@ -131,6 +140,11 @@ int main(int argc, char** argv) {
       // The clock follows the player's own waits in the recording; the
       // limit counts from where the recording ends.
       if (app.count("--limit") == 0 && !recording->events.empty()) options.limit_ms += recording->events.back().t;
+      if (!recording->events.empty() && recording->events.back().look > options.look_limit) {
+        throw std::invalid_argument(play_path + ": its last key comes at look " +
+                                    std::to_string(recording->events.back().look) + ", past the limit of " +
+                                    std::to_string(options.look_limit) + " looks (--look-limit)");
+      }
     }
     host = std::make_unique<host::HeadlessHost>(options);
     if (recording) {
@@ -180,6 +194,8 @@ int main(int argc, char** argv) {
     std::cerr << argv[0] << ": " << play_path << ": the recording ends while the program waits for a key\n";
   } else if (code == host::kNoKeysLeft) {
     std::cerr << argv[0] << ": stopped: the program waits for a key and the key script has none left\n";
+  } else if (code == host::kLimitReached && pc::LooksMade() > options.look_limit) {
+    std::cerr << argv[0] << ": stopped: the limit of " << options.look_limit << " looks was reached\n";
   } else if (code == host::kLimitReached) {
     std::cerr << argv[0] << ": stopped: the limit of " << options.limit_ms << " ms of machine time was reached\n";
   }

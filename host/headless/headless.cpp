@@ -20,6 +20,7 @@
 #include "platform/file.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
+#include "platform/recording.h"
 #include "platform/system.h"
 
 namespace host {
@@ -148,8 +149,15 @@ struct HeadlessHost::State {
   std::optional<SpeakerRender> video_sound;
   std::vector<uint8_t> video_frame;  // the text screen as the window shows it
 
+  // At every wait: the run stops once the program has made more looks than
+  // the limit allows.
+  void CheckLooks() const {
+    if (pc::LooksMade() > options.look_limit) throw pc::Halted{kLimitReached};
+  }
+
   // Moves the clock forward to t, or stops the run at the limit.
   void AdvanceTo(double t) {
+    CheckLooks();
     if (t > options.limit_ms) {
       clock = options.limit_ms;
       throw pc::Halted{kLimitReached};
@@ -184,6 +192,7 @@ struct HeadlessHost::State {
   // the clock moves on to that time, and a script that has run out ends the
   // run.
   void FeedKeys(bool block) {
+    CheckLooks();
     while (next_item < script.size()) {
       const ScriptItem& item = script[next_item];
       if (item.kind == ScriptItem::Wait) {

@@ -27,16 +27,17 @@ inline constexpr int kNoKeysLeft = 125;
 inline constexpr int kLimitReached = 124;
 
 struct HeadlessOptions {
-  uint32_t seed = 1;         // what the clock seed gives the random generator
-  std::string keys;          // the key script (see ParseKeyScript)
-  std::string shots_dir;     // where <shot:NAME> saves NAME.png; empty: kept in memory only
-  double limit_ms = 600000;  // machine time after which the run stops with 124
-  bool no_display = false;   // the graphics start fails as on a PC without adapter
-  bool keep_trace = false;   // keep the trace in memory (HeadlessRun::trace)
-  std::string trace_path;    // write the trace as JSON Lines; empty: none
-  std::string wav_path;      // render the speaker to a WAV; empty: none
-  std::string video_path;    // render the run to a video with its sound (see video.h); empty: none
-  int video_scale = 2;       // the video's picture is this many times 640x480
+  uint32_t seed = 1;                 // what the clock seed gives the random generator
+  std::string keys;                  // the key script (see ParseKeyScript)
+  std::string shots_dir;             // where <shot:NAME> saves NAME.png; empty: kept in memory only
+  double limit_ms = 600000;          // machine time after which the run stops with 124
+  uint64_t look_limit = UINT64_MAX;  // looks at the keyboard after which the run stops with 124
+  bool no_display = false;           // the graphics start fails as on a PC without adapter
+  bool keep_trace = false;           // keep the trace in memory (HeadlessRun::trace)
+  std::string trace_path;            // write the trace as JSON Lines; empty: none
+  std::string wav_path;              // render the speaker to a WAV; empty: none
+  std::string video_path;            // render the run to a video with its sound (see video.h); empty: none
+  int video_scale = 2;               // the video's picture is this many times 640x480
 };
 
 // A picture as displayed: pixel values and the background colour that value 0 shows.

@@ -164,6 +164,9 @@ TEST(ReplayTool, StopsWith125And124) {
   const ToolRun limit = Replay(dir.path(), {"--limit", "2500"});
   EXPECT_NE(limit.err.find("limit of 2500 ms"), std::string::npos) << limit.err;
   EXPECT_EQ(std::count(limit.err.begin(), limit.err.end(), '\n'), 1);
+  const ToolRun looks = Replay(dir.path(), {"--look-limit", "1000"});
+  EXPECT_EQ(looks.status, 124);
+  EXPECT_EQ(looks.err, PELTRAVONIX_REPLAY_TOOL ": stopped: the limit of 1000 looks was reached\n");
   EXPECT_EQ(Replay(dir.path(), {"--keys", "k"}).err, "");
 }
 
@@ -397,12 +400,19 @@ TEST(ReplayTool, RefusesARecordingItCannotPlayWith64) {
   const std::string other = kEdition101 ? "1.0" : "1.01";
   const std::string good = Recorded("xk", 1);
   const std::string body = good.substr(good.find("seed"));
+  const std::string head = "PELTRAVONIX recording 1\nedition " + std::string(kEditionName) + "\nseed 7\n";
   const std::pair<std::string, std::string> cases[] = {
       {"PELTRAVONIX recording 1\nedition " + other + "\n" + body,
        "game.rec: recorded by edition " + other + "; this is edition " + kEditionName},
       {"PELTRAVONIX recording 2\nedition " + std::string(kEditionName) + "\n" + body,
        "game.rec: a recording of version 2; this program plays version 1"},
       {"3\r\n5\r\n", "game.rec: not a PELTRAVONIX recording"},
+      // Looks no game makes in that time, or more than the tool plays: the
+      // one key at look 10^12 ran the tool for some 35 hours.
+      {head + "key 1000000000000 wait 100 120 45\n",
+       "game.rec: line 4: look 1000000000000 at 100 ms: more looks than a game makes in that time"},
+      {head + "key 1000000000000 wait 200000000000 120 45\n",
+       "game.rec: its last key comes at look 1000000000000, past the limit of 100000000 looks (--look-limit)"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(message);
