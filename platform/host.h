@@ -101,6 +101,13 @@ class Host {
   // at an empty keyboard (a loop of KeyPressed).
   virtual void WaitForKeys() = 0;
 
+  // A playback's wait for the moment its next recorded event is due: block
+  // until the clock reaches `ms`, or at least one key event has been handed
+  // to pc::PressKey, or a request to quit has been made, whichever comes
+  // first. Not one of the program's looks. A host that hands nothing over
+  // while it sleeps may simply sleep.
+  virtual void WaitForKeysUntilMs(double ms) { SleepUntilMs(ms); }
+
   // The program cannot go on until something outside it changes (another
   // program holds the score file's lock) and tries again at clock time `ms`:
   // block until then, the display kept live. This is no look: keys that

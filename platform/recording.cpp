@@ -118,8 +118,10 @@ void BeginLook(LookKind kind) {
   const std::vector<RecordedEvent>& events = g_playback->events;
   if (g_next_event >= events.size() || events[g_next_event].look != g_look) return;
   if (g_at_key_wait) g_at_key_wait(g_look);
+  // The recorded moment is waited for with the window answered, and Esc or
+  // a request to leave ends the wait there, however long the recorded pause.
   const double due = g_power_on + events[g_next_event].t;
-  if (CurrentHost().NowMs() < due) CurrentHost().SleepUntilMs(due);
+  while (CurrentHost().NowMs() < due && !QuitPending()) CurrentHost().WaitForKeysUntilMs(due);
   EnterDueEvents();
 }
 

@@ -80,9 +80,11 @@ struct SdlHost::State {
   // Until the clock reaches `until`, the window kept live and its picture
   // presented as it may be. A sleep that reached its time with nothing come
   // meanwhile ends there, without looking again.
-  void Sleep(double until, Mode mode, const std::string& waiting_for = {}) {
+  // With `handed_over`, a sleep for a look also ends once something has been
+  // handed to the program.
+  void Sleep(double until, Mode mode, const std::string& waiting_for = {}, bool handed_over = false) {
     for (;;) {
-      Service(mode, waiting_for);
+      if (Service(mode, waiting_for) && handed_over) return;
       if (sdl::ClockMs() >= until) return;
       if (window && window->PresentIfDue(until)) continue;
       if (!Block(until)) return;
@@ -211,6 +213,8 @@ void SdlHost::ShowText(const TextScreen& screen) {
 }
 
 void SdlHost::SleepUntilMs(double t) { s_->Sleep(t, Mode::Look); }
+
+void SdlHost::WaitForKeysUntilMs(double t) { s_->Sleep(t, Mode::Look, {}, true); }
 
 void SdlHost::WaitVerticalBlank() {
   sdl::Window* window = s_->window.get();

@@ -38,6 +38,7 @@ class SdlHost : public Host {
   void WaitVerticalBlank() override;
   void PollKeys() override;
   void WaitForKeys() override;
+  void WaitForKeysUntilMs(double t) override;
   void StallUntilMs(double t, const std::string& waiting_for) override;
   void Speaker(double t, double hz) override;
   void End(const TextScreen& screen, const std::string& stdout_line) override;

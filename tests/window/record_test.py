@@ -386,6 +386,23 @@ def scenario_window_play(session):
     with open(os.path.join(folder, "wyniki.ini"), newline="") as f:
         check(f.read() == SCORES, "Esc stored a score")
 
+    # Esc in a recorded pause of ten minutes (every event ten minutes later
+    # than the player pressed it): the farewell at once, not at the pause's
+    # end.
+    paused = os.path.join(folder, "paused.rec")
+    header, events = recorded_events(recording)
+    with open(paused, "w", newline="") as f:
+        f.write("".join(line + "\n" for line in header))
+        for event in events:
+            f.write(" ".join(event[:3] + [repr(float(event[3]) + 600000)] + event[4:]) + "\n")
+    session.game = subprocess.Popen([session.args.game, "--play", paused], cwd=folder, env=session.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wid = session.window()
+    time.sleep(float(events[0][3]) / 1000 + 2)  # the playback waits for its first event
+    session.xdotool("key", "Escape")
+    code, esc_out, _ = session.finish_game()
+    w.expect_farewell(session, code, esc_out, "Esc in a recorded pause")
+
 
 def page_side(session, *how):
     """The page's side of a round trip (tests/web/hosts.mjs) in headless
