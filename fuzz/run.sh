@@ -5,6 +5,8 @@
 #   score_file  any bytes as wyniki.ini, with a failing write or truncation
 #   keyscript   any bytes as a key script
 #   game_keys   any bytes as keys typed into the whole program
+#   recording   any bytes as a recording: read, written back and read again,
+#               and played into the whole program
 #
 # Usage: fuzz/run.sh [SECONDS [TARGET...]]   each target SECONDS (default 20)
 #        fuzz/run.sh --merge [TARGET...]      fold what the runs found into
@@ -24,7 +26,7 @@ else
   [[ $# -gt 0 ]] && shift
 fi
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(score_file keyscript game_keys)
+[[ ${#targets[@]} -gt 0 ]] || targets=(score_file keyscript game_keys recording)
 build="$root/build-fuzz"
 cxx=clang++-14
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
