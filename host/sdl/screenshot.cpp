@@ -37,7 +37,9 @@ std::string Shown(const std::string& name) {
 std::string SaveScreenshot(std::string_view png, long long stamp) {
   const std::string base = StampName(stamp);
   for (int n = 1; n <= kNamesTried; ++n) {
-    const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+    std::string name = base;
+    if (n > 1) name += '-' + std::to_string(n);
+    name += ".png";
     pc::SystemFile file;
     int error = file.CreateNew(name);
     if (error == pc::kFileExists) continue;
