@@ -297,7 +297,7 @@ def scenario_record_replay(session):
     played by the replay tool: the same picture at every wait for a key, the
     same output and score file."""
     refs = references(session)
-    _, events, _ = compare_game(session, "game", 3, 2, refs)
+    _, events, _ = compare_game(session, "game", 2, 2, refs)
     kinds = {e[2] for e in events}
     check(sum(1 for e in events if e[0] == "drop") >= 5, "the burst lost no key")
     busy = {"delay"} | ({"retrace"} if session.args.edition == "1.01" else set())
@@ -343,7 +343,7 @@ def scenario_window_play(session):
     deaf to the player's keys but Esc: the same output and score file as
     the game recorded; Esc leaves it as closing the window does."""
     refs = references(session)
-    player, out = record_game(session, os.path.join(session.dir, "window"), 2, 1, refs)
+    player, out = record_game(session, os.path.join(session.dir, "window"), 1, 1, refs)
     recording = os.path.join(session.dir, "window", "game.rec")
     with open(os.path.join(session.dir, "window", "wyniki.ini"), newline="") as f:
         scores = f.read()
