@@ -24,11 +24,33 @@ int DisplayRate(int display) {
   return SDL_GetCurrentDisplayMode(std::max(0, display), &mode) == 0 ? mode.refresh_rate : 0;
 }
 
+// SDL tries Wayland first. Without XDG_RUNTIME_DIR (or an absolute
+// WAYLAND_DISPLAY, or a WAYLAND_SOCKET handed over) there is no Wayland
+// display to reach, and libwayland says so on standard error itself, before
+// the host's own line with SDL's reason; SDL is then given its other drivers
+// to try, unless SDL_VIDEODRIVER names the ones it wants.
+void PassOverUnreachableWayland() {
+  const auto set = [](const char* name) { return std::getenv(name) != nullptr && std::getenv(name)[0] != '\0'; };
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (set("SDL_VIDEODRIVER") || set("WAYLAND_SOCKET") || (runtime != nullptr && runtime[0] == '/') ||
+      (wayland != nullptr && wayland[0] == '/')) {
+    return;
+  }
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name != "wayland") drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(const std::string& title, const std::function<void(const std::string&)>& say) {
   LogXErrors();
   const SlowWork slow("opening the window");
+  PassOverUnreachableWayland();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     say(std::string("no window: SDL could not start its video: ") + SDL_GetError());
     return nullptr;

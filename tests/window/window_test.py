@@ -700,11 +700,14 @@ def scenario_no_display(session):
     """With no display at all, and with SDL's drivers that show nothing or a
     driver SDL does not have, the graphics start fails and error 1 is
     reported, as on the headless host without a display adapter; one line on
-    standard error says why, in SDL's words where SDL has any."""
+    standard error says why, in SDL's words where SDL has any, and nothing
+    else does (no library's line before it, where no Wayland display can be
+    reached for want of XDG_RUNTIME_DIR)."""
     run, _ = session.reference("", [], no_display=True)
     expected, expected_code = run.stdout.decode(), run.returncode
     check(expected == "błąd nr. 1:brak karty graficznej\n", f"headless: {expected!r}")
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
     program = os.path.basename(session.args.game)
     for label, extra, why in [
             ("no X server", {}, "SDL found no display to show one on (only its 'offscreen' driver, which shows nothing)"),
@@ -718,8 +721,7 @@ def scenario_no_display(session):
                              timeout=TIMEOUT)
         check(run.returncode == expected_code, f"{label}: exit code {run.returncode}, not {expected_code}")
         check(run.stdout.decode() == expected, f"{label}: {run.stdout.decode()!r}")
-        ours = [line for line in run.stderr.decode().splitlines() if line.startswith(program + ": ")]
-        check(ours == [f"{program}: no window: {why}"], f"{label}: standard error {run.stderr.decode()!r}")
+        check(run.stderr.decode() == f"{program}: no window: {why}\n", f"{label}: standard error {run.stderr.decode()!r}")
 
 
 def scenario_no_sound(session):
