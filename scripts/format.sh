@@ -5,7 +5,7 @@
 #   scripts/format.sh --check   changes nothing; lists the files that differ and fails
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-case "${1:-}" in
+case "$*" in
   "") mode=fix ;;
   --check) mode=check ;;
   -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;

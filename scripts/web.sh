@@ -5,6 +5,10 @@
 #   scripts/web.sh 8000     http://127.0.0.1:8000/
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+case "${1:-}" in
+  -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
+[ $# -le 1 ] || { echo "usage: $0 [PORT]" >&2; exit 64; }
 port="${1:-8080}"
 if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
   echo "usage: $0 [PORT]   (1-65535, default 8080)" >&2

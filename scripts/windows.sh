@@ -8,7 +8,7 @@
 # the tools that the build runs for this machine, and cross-builds the rest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-case "${1:-}" in
+case "$*" in
   "") ;;
   -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "usage: $0" >&2; exit 64 ;;
