@@ -8,7 +8,9 @@ Installs the Debian packages that are missing, builds everything into build/
   --quick    the levels that need no real time: unit, game and package
   --soak     the long tests alone (soak)
   -D...      a CMake option for the build, e.g. -DPELTRAVONIX_WERROR=ON
-  --help     this text"
+  --help     this text
+The build and the tests run as many at once as there are processors, or as
+CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL say."
 # The levels are ctest labels; tests/CMakeLists.txt says what each holds.
 select=(-LE soak)
 cmake_options=()
@@ -36,5 +38,5 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRAVONIX_SDL
   -DPELTRAVONIX_TESTS=ON -DPELTRAVONIX_BENCH=ON -DPELTRAVONIX_WEB=ON -DPELTRAVONIX_WINDOWS=ON \
   -DPELTRAVONIX_SDL2_WINDOWS="$sdl2_windows" -DPELTRAVONIX_SANITIZE=OFF -DPELTRAVONIX_TSAN=OFF \
   ${cmake_options[@]+"${cmake_options[@]}"}
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)" "${select[@]}"
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" "${select[@]}"

@@ -12,7 +12,7 @@
 # signed index.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-case "$*" in
+case "${1:-}" in
   "") ;;
   -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "usage: $0" >&2; exit 64 ;;
