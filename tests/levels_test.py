@@ -19,6 +19,10 @@ def problems(tests):
     """What is wrong with the levels of `tests` (ctest's json-v1 list)."""
     found = []
     for test in tests:
+        # GoogleTest's stand-in for a test program that a partial build left
+        # out: no test of its own (and one that fails if run).
+        if test["name"].endswith("_NOT_BUILT"):
+            continue
         labels = set()
         for prop in test.get("properties", []):
             if prop["name"] == "LABELS":
@@ -47,7 +51,8 @@ def main():
     # The check itself must see what it checks: a test of each kind of fault.
     fixture = [{"name": "none"}, {"name": "two", "properties": [{"name": "LABELS", "value": ["unit", "window"]}]},
                {"name": "odd", "properties": [{"name": "LABELS", "value": ["game", "slow"]}]},
-               {"name": "fine", "properties": [{"name": "LABELS", "value": ["window", "soak"]}]}]
+               {"name": "fine", "properties": [{"name": "LABELS", "value": ["window", "soak"]}]},
+               {"name": "game_tests_1_0_NOT_BUILT"}]
     if problems(fixture) != ["none: no level", "two: levels unit, window", "odd: labels that are no level: slow"]:
         print(f"FAILED: the check itself: {problems(fixture)}")
         return 1
