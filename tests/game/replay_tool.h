@@ -34,14 +34,15 @@ struct ToolRun {
 
 // Runs the tool in `dir` with `args`, its standard output read here or sent
 // to `stdout_to`, its files let grow to `size_limit_kb` (0: no limit); a run
-// that hangs is killed after a minute (status 137).
+// that hangs is killed after `limit_s` seconds (status 137): a minute, unless
+// the run is long work of its own.
 inline ToolRun Replay(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                      const std::string& stdout_to = "", int size_limit_kb = 0) {
+                      const std::string& stdout_to = "", int size_limit_kb = 0, int limit_s = 60) {
   const std::filesystem::path err_file =
       std::filesystem::temp_directory_path() / ("replay_err_" + std::to_string(getpid()));
   std::string command = "cd " + Quoted(dir.string()) + " && ";
   if (size_limit_kb > 0) command += "ulimit -f " + std::to_string(size_limit_kb) + " && ";
-  command += "timeout -s KILL 60 " + Quoted(PELTRAVONIX_REPLAY_TOOL);
+  command += "timeout -s KILL " + std::to_string(limit_s) + " " + Quoted(PELTRAVONIX_REPLAY_TOOL);
   for (const std::string& arg : args) command += " " + Quoted(arg);
   if (!stdout_to.empty()) command += " >" + Quoted(stdout_to);
   command += " 2>" + Quoted(err_file.string());

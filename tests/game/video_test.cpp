@@ -188,8 +188,12 @@ class SlowGameVideo : public testing::Test {
     WriteBytes(played_->dir.path() / "game.rec", Recorded(SlowGame(), 4));
     played_->recording = pc::LoadRecording((played_->dir.path() / "game.rec").string(), kEditionName);
     fs::create_directory(played_->dir.path() / "shots");
-    played_->run = Replay(played_->dir.path(), {"--play", "game.rec", "--video", "game.mp4", "--wav", "game.wav",
-                                                "--shots", "shots", "--key-wait-shots", "--end-shot"});
+    // Four minutes of video at 1280x960 to encode: 18 s among the quick
+    // tests on two cores, over a minute beside the whole suite there.
+    played_->run = Replay(played_->dir.path(),
+                          {"--play", "game.rec", "--video", "game.mp4", "--wav", "game.wav", "--shots", "shots",
+                           "--key-wait-shots", "--end-shot"},
+                          "", 0, 300);
   }
   static void TearDownTestSuite() {
     delete played_;
