@@ -150,6 +150,17 @@ await run(browser, server, errors, async () => {
   await until(page, () => document.getElementById('status').textContent.startsWith('Wczytano'), 'the upload');
   check(Buffer.from(await page.evaluate(() => window.peltravonix.storedScores())).equals(uploaded),
     'an uploaded score file is stored byte for byte');
+  // A file that is plainly no score file (a picture chosen by mistake) is
+  // asked about first; declined, the scores stay as they were.
+  const picture = join(work, 'shot.png');
+  writeFileSync(picture, Buffer.from('\x89PNG\r\n\x1a\n\0\0\0\rIHDR', 'latin1'));
+  let asked = '';
+  page.once('dialog', (d) => { asked = d.message(); d.dismiss(); });
+  await (await page.$('#upload')).uploadFile(picture);
+  await until(page, () => document.getElementById('status').textContent.startsWith('Nie wczytano'), 'the refused upload');
+  check(asked.includes('shot.png') && asked.includes('nie wygląda na plik wyników'), `the question asked: "${asked}"`);
+  check(Buffer.from(await page.evaluate(() => window.peltravonix.storedScores())).equals(uploaded),
+    'a declined upload leaves the stored score file as it was');
   await page.close();
 
   // The keyboard: the one keystroke table behind the browser's key values;

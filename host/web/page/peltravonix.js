@@ -1111,6 +1111,14 @@
     }
     for (const b of bar.querySelectorAll('button, .button')) b.addEventListener('mousedown', (e) => e.preventDefault());
     $('fullscreen').addEventListener('click', toggleFullScreen);
+    // A score file is lines of numbers, as the game writes them (a Ctrl+Z and
+    // what follows it are the end of a DOS text file); anything else, say a
+    // picture chosen by mistake, is asked about before it replaces the scores.
+    const looksLikeScores = (bytes) => {
+      const end = bytes.indexOf(0x1a);
+      const text = new TextDecoder('latin1').decode(bytes.subarray(0, end < 0 ? bytes.length : end));
+      return text.split(/\r?\n/).every((line) => /^[ \t]*([+-]?([0-9]+|\$[0-9A-Fa-f]+))?[ \t]*$/.test(line));
+    };
     // Download and upload of the score file, byte for byte, as stored now.
     $('download').addEventListener('click', async () => {
       let bytes;
@@ -1125,6 +1133,11 @@
       const MOST = 1 << 20;
       if (file.size > MOST) { say('Plik ' + file.name + ' jest za duży (najwyżej 1 MB); wyniki bez zmian.'); return; }
       const bytes = new Uint8Array(await file.arrayBuffer());
+      if (!looksLikeScores(bytes) &&
+          !confirm('Plik ' + file.name + ' nie wygląda na plik wyników (w wierszach nie ma samych liczb). Wczytać go mimo to?')) {
+        say('Nie wczytano ' + file.name + '; wyniki bez zmian.');
+        return;
+      }
       try {
         await underLock(SCORE_FILE, async () => {
           const old = await readStored(SCORE_FILE);
