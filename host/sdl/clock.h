@@ -20,9 +20,10 @@ inline constexpr double kForever = 1e300;
 void SleepUntilMs(double t);
 
 // While one lives, the clock stands still: the host's own slow work (opening
-// or closing the sound device, which may take a tenth of a second) takes no
-// time from the program, whose delays and tones keep their lengths as if it
-// had not happened. Not nested.
+// or closing the sound device, which may take a tenth of a second) and a
+// stop of the process (Ctrl+Z in the terminal) take no time from the
+// program, whose delays and tones keep their lengths as if they had not
+// happened. Not nested.
 class ClockHold {
  public:
   ClockHold();

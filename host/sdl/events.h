@@ -50,6 +50,10 @@ class Events {
   // `until` and nothing came.
   bool Wait(double until, const Window* window) const;
 
+  // Whether the terminal's stop came since the last call (after Pump), and
+  // the stop itself: returns once the process is continued.
+  bool TakeStop() { return signals_.TakeStop(); }
+  void Stop() { signals_.Stop(); }
   // A request to leave that has not been handed over.
   const std::optional<QuitRequest>& PendingQuit() const { return quit_; }
   // A request to leave has come at some time (the window closed, a signal).

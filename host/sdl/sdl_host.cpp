@@ -54,6 +54,7 @@ struct SdlHost::State {
   // did), in a stall a request to leave ends the run.
   bool Service(Mode mode, const std::string& waiting_for = {}) {
     events.Pump(window.get());
+    if (events.TakeStop()) Stop();
     for (const sdl::KeyAction::Kind key : events.TakeHostKeys()) HostKey(key);
     // Opening the sound device can take a while; with the first picture up,
     // the screen has nothing to wait for.
@@ -66,6 +67,17 @@ struct SdlHost::State {
       throw pc::Halted{request.exit_code};
     }
     return false;
+  }
+
+  // The terminal's stop (Ctrl+Z): the speaker falls silent, the process
+  // stops, and once continued it goes on as if the stop had not been: the
+  // clock stood still meanwhile, so the program's time, the tone sounding
+  // and a recording played back all go on where they were.
+  void Stop() {
+    const sdl::ClockHold hold;
+    speaker.Pause(true);
+    events.Stop();
+    speaker.Pause(false);
   }
 
   // Blocks until something may have come, or the clock reaches `until`, or

@@ -5,7 +5,9 @@
 // thread of the program's own, and SDL's own handlers stay off. On POSIX
 // systems the handler may run on SDL's sound thread too; it only notes the
 // signal and writes one byte. On Windows the system runs it on a thread it
-// makes for it, which it ends when the program ends.
+// makes for it, which it ends when the program ends. The terminal's stop
+// (Ctrl+Z, SIGTSTP) is noted the same way, and the program's thread stops
+// the process at its wait (TakeStop, Stop).
 //
 // Each system has its own file: signals_posix.cpp, signals_windows.cpp.
 #pragma once
@@ -36,6 +38,13 @@ class QuitSignals {
 
   // The signal that came since the last call, if one did.
   std::optional<QuitRequest> Take();
+  // Whether the terminal's stop (SIGTSTP) came since the last call; called
+  // after Take, which empties the wake-up. Never on Windows, which has none.
+  bool TakeStop();
+  // Stops the process as the terminal's stop does without a handler, and
+  // returns once it is continued (at once when the system declines to stop
+  // it: a process group that no shell would continue).
+  void Stop();
 };
 
 // While one lives, the program's thread is in the host's own slow work,

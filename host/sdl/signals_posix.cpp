@@ -1,5 +1,6 @@
-// The quit signals on POSIX systems: a handler that notes the signal and
-// writes a byte to a pipe, and the program's waits polling that pipe.
+// The quit signals and the terminal's stop on POSIX systems: a handler that
+// notes the signal and writes a byte to a pipe, and the program's waits
+// polling that pipe.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -18,12 +19,14 @@ namespace {
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t g_stop = 0;  // SIGTSTP came
 // The pipe the handler writes a byte to, read end first.
 int g_wake[2] = {-1, -1};
 struct sigaction g_saved[std::size(kQuitSignals)];
 struct sigaction g_saved_pipe;
 struct sigaction g_saved_size;
 struct sigaction g_saved_alarm;
+struct sigaction g_saved_stop;
 // What the slow work under way does, or null; the signal that came during
 // it (or just before), 0 when none.
 std::atomic<const char*> g_slow_work{nullptr};
@@ -72,13 +75,32 @@ void OnAlarm(int /*signal*/) {
   if (doing != nullptr && g_unanswered != 0) EndFromHandler(g_unanswered, doing);
 }
 
-void OnSignal(int signal) {
-  if (g_slow_work.load() != nullptr) Watch(signal);
+void Wake() {
   const int saved_errno = errno;
-  g_signal = signal;
   const char byte = 1;
   (void)!::write(g_wake[1], &byte, 1);
   errno = saved_errno;
+}
+
+void OnSignal(int signal) {
+  if (g_slow_work.load() != nullptr) Watch(signal);
+  g_signal = signal;
+  Wake();
+}
+
+// The stop is the program's thread's to make, at its wait: the speaker
+// silenced and the clock held first.
+void OnStop(int /*signal*/) {
+  g_stop = 1;
+  Wake();
+}
+
+void HandleStop() {
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
 }
 
 }  // namespace
@@ -96,6 +118,8 @@ QuitSignals::QuitSignals(const std::string& program) {
   for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &action, &g_saved[i]);
   action.sa_handler = OnAlarm;
   sigaction(SIGALRM, &action, &g_saved_alarm);
+  sigaction(SIGTSTP, nullptr, &g_saved_stop);
+  HandleStop();
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &g_saved_pipe);
@@ -107,6 +131,7 @@ QuitSignals::~QuitSignals() {
   sigaction(SIGPIPE, &g_saved_pipe, nullptr);
   sigaction(SIGXFSZ, &g_saved_size, nullptr);
   sigaction(SIGALRM, &g_saved_alarm, nullptr);
+  sigaction(SIGTSTP, &g_saved_stop, nullptr);
   for (int& fd : g_wake) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -114,6 +139,7 @@ QuitSignals::~QuitSignals() {
   if (g_stderr != STDERR_FILENO) ::close(g_stderr);
   g_stderr = STDERR_FILENO;
   g_signal = 0;
+  g_stop = 0;
 }
 
 // The pipe is emptied before the signal is looked at: a signal that comes
@@ -126,6 +152,24 @@ std::optional<QuitRequest> QuitSignals::Take() {
   if (signal == 0) return std::nullopt;
   g_signal = 0;
   return QuitRequest{std::string(SignalName(signal)) + " came", 128 + signal};
+}
+
+bool QuitSignals::TakeStop() {
+  const bool stop = g_stop != 0;
+  g_stop = 0;
+  return stop;
+}
+
+// The default action, raised on this thread, stops every thread; raise
+// returns once the process is continued. SIGTSTP is not blocked here: the
+// program's thread blocks no signal.
+void QuitSignals::Stop() {
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+  ::raise(SIGTSTP);
+  HandleStop();
 }
 
 SlowWork::SlowWork(const char* doing) {

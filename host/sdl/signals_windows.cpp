@@ -97,6 +97,10 @@ std::optional<QuitRequest> QuitSignals::Take() {
   return QuitRequest{Why(request - 1), ExitCode(request - 1)};
 }
 
+// Windows stops no process from its console.
+bool QuitSignals::TakeStop() { return false; }
+void QuitSignals::Stop() {}
+
 SlowWork::SlowWork(const char* doing) { g_slow_work.store(doing); }
 
 SlowWork::~SlowWork() { g_slow_work.store(nullptr); }

@@ -92,6 +92,13 @@ double Speaker::NextTendAt() const {
   return std::max(last_change_ms_ + kRestLookMs, ClockMs() + kRestLookAgainMs);
 }
 
+void Speaker::Pause(bool paused) {
+  if (device_ == 0) return;
+  SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  // By the system's clock, which goes on while the clock is held.
+  if (paused) SleepUntilSystemNs(SystemNs() + SpeakerFeed::kDeviceDelay * 1'000'000'000 / SpeakerFeed::kRate);
+}
+
 void Speaker::Drain() {
   Tend();
   if (state_ != State::Open) return;

@@ -47,6 +47,12 @@ class Speaker {
   // The share of the game's level heard, in per cent; the timing is the same
   // at every volume.
   void SetVolume(int percent) { feed_.SetVolume(percent); }
+  // Paused, the device plays silence and the feed is not called: what
+  // sounded goes on from where it was once it is let go. A pause returns
+  // once the device's own buffers hold nothing but silence: what was in
+  // them has been heard, and a device left unfed (the process stopped)
+  // has nothing of a tone to sound on.
+  void Pause(bool paused);
   // Returns when every change made has been played out (at most a second).
   void Drain();
 

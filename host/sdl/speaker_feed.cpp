@@ -6,8 +6,6 @@
 namespace host::sdl {
 namespace {
 
-// The device's own buffers: a change is heard this long after it was rendered.
-constexpr int64_t kDeviceDelay = SpeakerFeed::kRate / 20;
 constexpr double kSamplesPerMs = SpeakerFeed::kRate / 1000.0;
 // The fitted line needs this many callbacks before its pace is believed.
 constexpr size_t kFitTrusted = 64;

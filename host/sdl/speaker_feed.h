@@ -40,6 +40,9 @@ class SpeakerFeed {
  public:
   static constexpr int kRate = 48000;
   static constexpr int kBufferSamples = 240;  // 5 ms a callback
+  // The device's own buffers: a change is heard this long after it was
+  // rendered.
+  static constexpr int64_t kDeviceDelay = kRate / 20;
   // The speaker silent this long after everything has played: the device
   // may rest, closed (once the card's pace is known).
   static constexpr int64_t kRestAfter = kRate;

@@ -1083,8 +1083,72 @@ def scenario_volume(session):
           f"a damaged settings file not said: {err!r}")
 
 
+def scenario_stop(session):
+    """Ctrl+Z in the terminal (SIGTSTP) during the title tune silences the
+    speaker and stops the game; continued two seconds later it goes on as if
+    the stop had not been: its sound is the tune of a run without the stop,
+    sample for sample, with the silence of the stop inside it, every tone
+    keeping its length."""
+    import array
+
+    def sound(name, stop):
+        path = os.path.join(session.dir, name)
+        session.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=path)
+        # A process group of its own, as a shell's job has: the system stops
+        # a group that a shell could continue.
+        session.start_game(process_group=0)
+        samples = array.array("h")
+
+        def heard():
+            with open(path, "rb") as f:
+                data = f.read()
+            return any(data[:len(data) // 2 * 2])
+        wait_for("the title tune", lambda: os.path.exists(path) and heard())
+        if stop:
+            time.sleep(0.05)
+            session.game.send_signal(signal.SIGTSTP)
+            state = lambda: open(f"/proc/{session.game.pid}/stat").read().rsplit(")", 1)[1].split()[0]
+            wait_for("the game stopped", lambda: state() == "T", timeout=5)
+            time.sleep(2)
+            session.game.send_signal(signal.SIGCONT)
+        time.sleep(1.5)  # the tune played out, the speaker silent since
+        with open(path, "rb") as f:
+            samples.frombytes(f.read())
+        session.game.send_signal(signal.SIGTERM)
+        code, out, _ = session.finish_game()
+        expect_farewell(session, code, out, f"SIGTERM after the run {name}")
+        samples = samples.tolist()
+        first = next(i for i, v in enumerate(samples) if v != 0)
+        last = max(i for i, v in enumerate(samples) if v != 0)
+        return samples[first:last + 1]
+
+    plain = sound("plain.raw", False)
+    stopped = sound("stopped.raw", True)
+    # The tune is unbroken sound: a run of silence inside it (a millisecond
+    # or more) is the stop's.
+    gaps, heard, run = [], [], 0
+    for v in stopped + [1]:
+        if v == 0:
+            run += 1
+            continue
+        if run >= 48:
+            gaps.append(run)
+        else:
+            heard += [0] * run
+        run = 0
+        heard.append(v)
+    heard.pop()
+    check(len(plain) == 920 * 48, f"the tune without a stop: {len(plain)} samples, not 920 ms")
+    check(len(heard) == len(plain), f"the tune stopped: {len(heard)} samples heard, {len(plain)} without the stop")
+    check(heard == plain, "the tune stopped is not the tune without the stop, sample for sample")
+    check(gaps, "the tune stopped has no silence of the stop in it")
+    print(f"the tune: {len(plain)} samples; stopped, the same, with {len(gaps)} silence(s) of "
+          f"{gaps} samples inside it")
+
+
 SCENARIOS = {
     "volume": scenario_volume,
+    "stop": scenario_stop,
     "screenshot": scenario_screenshot,
     "presenters": scenario_presenters,
     "play": scenario_play,
