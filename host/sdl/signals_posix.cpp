@@ -118,8 +118,10 @@ QuitSignals::QuitSignals(const std::string& program) {
   for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &action, &g_saved[i]);
   action.sa_handler = OnAlarm;
   sigaction(SIGALRM, &action, &g_saved_alarm);
+  // A game started with the terminal's stop ignored (by a shell without job
+  // control) keeps it ignored.
   sigaction(SIGTSTP, nullptr, &g_saved_stop);
-  HandleStop();
+  if (g_saved_stop.sa_handler != SIG_IGN) HandleStop();
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &g_saved_pipe);

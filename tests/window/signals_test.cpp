@@ -88,4 +88,23 @@ TEST_F(Signals, OneThatSlowWorkReturnsInTimeForIsTakenAtTheNextWait) {
       ::testing::ExitedWithCode(7), "^$");
 }
 
+// A shell without job control starts its programs with the terminal's stop
+// ignored; the game leaves it so, and puts back what it found when it ends.
+TEST_F(Signals, AStopIgnoredAtTheStartStaysIgnored) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  sigaction(SIGTSTP, &ignore, &before);
+  {
+    QuitSignals signals("test");
+    struct sigaction now {};
+    sigaction(SIGTSTP, nullptr, &now);
+    EXPECT_TRUE(now.sa_handler == SIG_IGN);
+  }
+  struct sigaction after {};
+  sigaction(SIGTSTP, nullptr, &after);
+  EXPECT_TRUE(after.sa_handler == SIG_IGN);
+  sigaction(SIGTSTP, &before, nullptr);
+}
+
 }  // namespace
