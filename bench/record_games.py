@@ -1,7 +1,7 @@
 """Plays games in a real window (Xvfb, xdotool) with --record, replays each
 with the replay tool and counts those whose pictures at every wait for a
-key and score file are the window's; prints each recording's size and the
-replay's real time.
+key, output and score file are the window's; prints each recording's size
+and the replay's real time, and the whole run's.
 
     record_games.py --game PATH --replay PATH --edition 1.01 --games 20 --rounds 2 --parallel 5
 """
@@ -23,7 +23,7 @@ def one_game(args, n):
     try:
         session.start_x()
         refs = r.references(session)
-        _, events, _ = r.compare_game(session, f"game{n}", args.rounds, 2, refs)
+        _, events, _, _ = r.compare_game(session, f"game{n}", args.rounds, 2, refs)
         recording = os.path.join(session.dir, f"game{n}", "window", "game.rec")
         size = os.path.getsize(recording)
         start = time.monotonic()
@@ -50,11 +50,12 @@ def main():
     parser.add_argument("--parallel", type=int, default=4)
     args = parser.parse_args()
     exact = 0
+    start = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(args.parallel) as pool:
         for n, same, what in pool.map(lambda n: one_game(args, n), range(1, args.games + 1)):
             exact += same
             print(f"game {n}: {'exact' if same else 'DIFFERS'}: {what}", flush=True)
-    print(f"{exact} of {args.games} games replay exactly")
+    print(f"{exact} of {args.games} games replay exactly, in {time.monotonic() - start:.0f} s")
     return 0 if exact == args.games else 1
 
 

@@ -95,6 +95,7 @@ def scenario_data_home(session):
 RED = bytes.fromhex("AA0000")  # palette colour 4: the computer's labels over the status row
 PPOLL = "271"  # the system call the game waits for events in (x86-64)
 SCORES = "12\r\n3\r\n"
+ROUNDS = 20  # a game's most; the 20th round's end screen is the game's end
 
 
 def waits_without_limit(pid):
@@ -128,13 +129,17 @@ def open_for_writing(pid, path):
 class Player:
     """Plays the game in the window as a person would: looks at the screen,
     presses a key when the game waits for one, and now and then types while
-    it is busy."""
+    it is busy. At the end of its last round it presses `ending`: "k" ends
+    the game and stores its score (after round 20 it leaves the program),
+    "w" leaves the program."""
 
-    def __init__(self, session, refs, rounds, busy_keys):
+    def __init__(self, session, refs, rounds, busy_keys, ending="k"):
         self.s = session
         self.refs = refs
         self.rounds = rounds
         self.busy_keys = busy_keys
+        self.ending = ending
+        self.leaving = False  # the last key pressed leaves the program
         self.waits = []  # (picture, key) at every wait for a key
         self.rounds_done = 0
         self.menu_seen = 0
@@ -167,6 +172,7 @@ class Player:
         labels = (0, 0, 40, 16)
         if picture.rgb == self.refs["menu"].rgb:
             self.menu_seen += 1
+            self.leaving = self.menu_seen > 1
             return "s" if self.menu_seen == 1 else "k"
         if picture.rgb == self.refs["difficulty"].rgb:
             return "a"
@@ -179,7 +185,10 @@ class Player:
         if self.waits and self.waits[-1][0].rgb == picture.rgb:
             return "m"  # the last key did nothing: the end of the 20th round
         self.rounds_done += 1
-        return "n" if self.rounds_done < self.rounds else "k"
+        if self.rounds_done < self.rounds:
+            return "n"
+        self.leaving = self.ending == "w" or self.rounds_done == ROUNDS
+        return self.ending
 
     def play(self, stop_after=None):
         """Plays until the game ends, or until it waits for a key after
@@ -198,9 +207,10 @@ class Player:
             self.waits.append((picture, key))
             self.press(key)
             self.last = key
-            if key == "k" and picture.rgb == self.refs["menu"].rgb:
-                # Leaving: what the window shows after the program's end is
-                # no wait of the game's.
+            if self.leaving:
+                # What the window shows after the program's end (the
+                # farewell, until a key or for three seconds) is no wait of
+                # the game's.
                 return None
             if key == "space" and picture.green_mask(0, 0, 40, 16):
                 self.fired += 1
@@ -216,7 +226,7 @@ def references(session):
     return refs
 
 
-def record_game(session, folder, rounds, busy_keys, refs):
+def record_game(session, folder, rounds, busy_keys, refs, ending="k"):
     """A game played in the window with --record in `folder`; the player's
     waits, the exit code and what the game printed."""
     os.makedirs(folder)
@@ -224,7 +234,7 @@ def record_game(session, folder, rounds, busy_keys, refs):
         f.write(SCORES)
     session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=session.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    player = Player(session, refs, rounds, busy_keys)
+    player = Player(session, refs, rounds, busy_keys, ending)
     player.play()
     code, out, err = session.finish_game()
     check(code == 0 and not err, f"the recorded game ended with {code}: {err}")
@@ -263,11 +273,12 @@ def key_waits_of(events):
     return looks
 
 
-def compare_game(session, name, rounds, busy_keys, refs):
-    """One game recorded in the window and replayed: True when the replay's
-    pictures at every wait for a key and its score file are the window's."""
+def compare_game(session, name, rounds, busy_keys, refs, ending="k"):
+    """One game recorded in the window and replayed, checked to give the
+    window's pictures at every wait for a key, output and score file; the
+    player, the recorded events, the score file and the output."""
     played = os.path.join(session.dir, name, "window")
-    player, out = record_game(session, played, rounds, busy_keys, refs)
+    player, out = record_game(session, played, rounds, busy_keys, refs, ending)
     recording = os.path.join(played, "game.rec")
     run, shots = replay(session, os.path.join(session.dir, name, "replay"), recording)
     check(run.returncode == 0, f"{name}: the replay ended with {run.returncode}: {run.stderr.decode()}")
@@ -288,7 +299,7 @@ def compare_game(session, name, rounds, busy_keys, refs):
         window_scores = f.read()
     with open(os.path.join(session.dir, name, "replay", "wyniki.ini"), newline="") as f:
         check(f.read() == window_scores, f"{name}: the score files differ")
-    return player, events, window_scores
+    return player, events, window_scores, out
 
 
 def scenario_record_replay(session):
@@ -297,7 +308,7 @@ def scenario_record_replay(session):
     played by the replay tool: the same picture at every wait for a key, the
     same output and score file."""
     refs = references(session)
-    _, events, _ = compare_game(session, "game", 2, 2, refs)
+    _, events, _, _ = compare_game(session, "game", 2, 2, refs)
     kinds = {e[2] for e in events}
     check(sum(1 for e in events if e[0] == "drop") >= 5, "the burst lost no key")
     busy = {"delay"} | ({"retrace"} if session.args.edition == "1.01" else set())
@@ -315,7 +326,7 @@ def scenario_killed(session):
         os.makedirs(folder)
         session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=session.env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        player = Player(session, refs, 20, 1)
+        player = Player(session, refs, ROUNDS, 1)
         last = player.play(stop_after=5)
         if last is not None:
             break
@@ -339,15 +350,14 @@ def scenario_killed(session):
 
 
 def scenario_window_play(session):
-    """--play shows a recorded game in the window at its original speed,
-    deaf to the player's keys but Esc: the same output and score file as
-    the game recorded; Esc leaves it as closing the window does."""
+    """A game left from its first round's end screen ("w"), recorded in the
+    window and replayed (the farewell the window shows then is no wait of
+    the game's), and played back with --play in the window at its original
+    speed, deaf to the player's keys but Esc: the same output and score file
+    as the game recorded; Esc leaves it as closing the window does."""
     refs = references(session)
-    player, out = record_game(session, os.path.join(session.dir, "window"), 1, 1, refs)
-    recording = os.path.join(session.dir, "window", "game.rec")
-    with open(os.path.join(session.dir, "window", "wyniki.ini"), newline="") as f:
-        scores = f.read()
-    _, events = recorded_events(recording)
+    _, events, scores, out = compare_game(session, "window", 1, 1, refs, ending="w")
+    recording = os.path.join(session.dir, "window", "window", "game.rec")
     span = float(events[-1][3]) / 1000
 
     folder = os.path.join(session.dir, "playback")
@@ -430,7 +440,7 @@ def scenario_hosts(session):
     playback stopped at each wait for a key, shows the replay tool's
     picture of that wait."""
     refs = references(session)
-    _, _, window_scores = compare_game(session, "window", 1, 0, refs)
+    _, _, window_scores, _ = compare_game(session, "window", 1, 0, refs)
     recording = os.path.join(session.dir, "window", "window", "game.rec")
     replayed = os.path.join(session.dir, "window", "replay", "shots")
     played = os.path.join(session.dir, "page-play")
