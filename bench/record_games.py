@@ -19,19 +19,24 @@ import window_test as w  # noqa: E402
 
 
 def one_game(args, n):
+    # The game seeds itself from the clock in hundredths of a second: games
+    # started together would be one game played several times.
+    time.sleep((n - 1) % args.parallel)
     session = w.Session(args)
     try:
         session.start_x()
         refs = r.references(session)
         _, events, _, _ = r.compare_game(session, f"game{n}", args.rounds, 2, refs)
         recording = os.path.join(session.dir, f"game{n}", "window", "game.rec")
+        header, _ = r.recorded_events(recording)
         size = os.path.getsize(recording)
         start = time.monotonic()
         subprocess.run([args.replay, "--play", recording], cwd=os.path.join(session.dir, f"game{n}", "replay"),
                        capture_output=True, check=True)
         took = time.monotonic() - start
         rounds = sum(1 for e in events if e[0] == "key" and e[4] == "110") + 1
-        return n, True, f"{size} bytes, {len(events)} keys, about {rounds} rounds, replayed in {took * 1000:.0f} ms"
+        return n, True, (f"{header[2]}, {size} bytes, {len(events)} keys, about {rounds} rounds, "
+                         f"replayed in {took * 1000:.0f} ms")
     except (w.Failure, subprocess.SubprocessError) as failure:
         return n, False, str(failure)[:400]
     finally:
