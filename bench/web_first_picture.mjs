@@ -11,12 +11,20 @@
 // window, where the game shows its picture twice its size, by the browser.
 // Then the game's page kept by its service worker, reloaded online and with
 // no network in turns: the medians to its first picture.
+//
+// A cold load's tab is opened bare: no DevTools domain is enabled on it, and
+// it is only asked, by evaluating expressions, what it has recorded. With
+// the Runtime domain on (as a puppeteer page has it) every Error the page
+// makes captures a detailed stack trace, for which V8 parses again every
+// function on the stack: 3 ms in the game's program script, whose file
+// system makes its error objects at start, and nothing in the minimal
+// page's; no player's browser does that.
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, until } from '../tests/web/browser.mjs';
+import { launch, sleep, until } from '../tests/web/browser.mjs';
 import { serve } from '../host/web/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -38,35 +46,43 @@ const median = (xs) => {
 const gameServer = await serve(site), minimalServer = await serve(minimal);
 const browser = await launch('/usr/bin/chromium');
 const pages = {
-  game: { url: `http://127.0.0.1:${gameServer.address().port}/`, ready: () => window.peltravonix?.marks.laidOut != null,
-    first: () => [window.peltravonix.firstPicture, window.peltravonix.marks.laidOut], times: [], frames: [], marks: {} },
-  minimal: { url: `http://127.0.0.1:${minimalServer.address().port}/`, ready: () => window.firstFrame != null,
-    first: () => [window.firstPicture, window.firstFrame], times: [], frames: [], marks: {} },
+  game: { url: `http://127.0.0.1:${gameServer.address().port}/`,
+    first: '[window.peltravonix.firstPicture, window.peltravonix.marks.laidOut]',
+    ready: 'window.peltravonix?.marks.laidOut != null', times: [], frames: [], marks: {} },
+  minimal: { url: `http://127.0.0.1:${minimalServer.address().port}/`, first: '[window.firstPicture, window.firstFrame]',
+    ready: 'window.firstFrame != null', times: [], frames: [], marks: {} },
 };
+const MOMENTS = `(() => {
+  const out = {};
+  for (const r of performance.getEntriesByType('resource')) out[r.name.replace(/^.*\\//, '').replace(/\\?.*/, '') + ' arrived'] = r.responseEnd;
+  const nav = performance.getEntriesByType('navigation')[0];
+  out['index.html arrived'] = nav.responseEnd;
+  out['document parsed'] = nav.domInteractive;
+  for (const [name, t] of Object.entries(window.peltravonix?.marks || {})) out[name] = t;
+  return out;
+})()`;
 
-// One cold load: the first picture's time, and the moments on the way.
+// One cold load in a fresh context, its tab bare: the first picture's time,
+// and the moments on the way.
+const root = await browser.target().createCDPSession();
 async function load(which) {
-  const context = await browser.createBrowserContext();
+  const { browserContextId } = await root.send('Target.createBrowserContext', { disposeOnDetach: true });
   try {
-    const page = await context.newPage();
-    await page.setViewport({ width: 1280, height: 1024 });
-    await page.goto(which.url);
-    await until(page, which.ready, 'the first picture');
-    const [picture, frame] = await page.evaluate(which.first);
+    const { targetId } = await root.send('Target.createTarget', { url: 'about:blank', browserContextId });
+    const { sessionId } = await root.send('Target.attachToTarget', { targetId, flatten: true });
+    const tab = root.connection().session(sessionId);
+    const value = async (expression) => (await tab.send('Runtime.evaluate', { expression, returnByValue: true })).result.value;
+    await tab.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 1024, deviceScaleFactor: 1, mobile: false });
+    await tab.send('Page.navigate', { url: which.url });
+    for (const began = Date.now(); !(await value(which.ready)); await sleep(10)) {
+      if (Date.now() - began > 20000) throw new Error(`timed out waiting for the first picture of ${which.url}`);
+    }
+    const [picture, frame] = await value(which.first);
     which.times.push(picture);
     which.frames.push(frame);
-    const marks = await page.evaluate(() => {
-      const out = {};
-      for (const r of performance.getEntriesByType('resource')) out[r.name.replace(/^.*\//, '') + ' arrived'] = r.responseEnd;
-      const nav = performance.getEntriesByType('navigation')[0];
-      out['index.html arrived'] = nav.responseEnd;
-      out['document parsed'] = nav.domInteractive;
-      for (const [name, t] of Object.entries(window.peltravonix?.marks || {})) out[name] = t;
-      return out;
-    });
-    for (const [name, t] of Object.entries(marks)) (which.marks[name] ||= []).push(t);
+    for (const [name, t] of Object.entries(await value(MOMENTS))) (which.marks[name] ||= []).push(t);
   } finally {
-    await context.close();
+    await root.send('Target.disposeBrowserContext', { browserContextId });
   }
 }
 

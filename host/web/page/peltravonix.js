@@ -1197,8 +1197,9 @@
         program = mod;
       },
       instantiateWasm: (imports, receive) => {
+        record.marks.scriptRun = performance.now();
         boot.compiled.then((module) => { record.marks.compiled = performance.now(); return WebAssembly.instantiate(module, imports); })
-          .then((instance) => receive(instance), (e) => say('Nie udało się wczytać programu: ' + e));
+          .then((instance) => { record.marks.instantiated = performance.now(); receive(instance); }, (e) => say('Nie udało się wczytać programu: ' + e));
         return {};
       },
       onAbort: (what) => say('Program przerwany: ' + what),
