@@ -94,8 +94,10 @@ std::string WebHost::Shot() const {
   return ScreenPng(text.data(), kTextPictureHeight, 0);
 }
 
-// The colours go to the canvas two pixels at a time, from a table of every
-// pair of pixel values: the whole first picture in about a millisecond.
+// The colours go to the canvas from a table of every pair of pixel values,
+// eight pixels a step from one load of their values: the whole first
+// picture in about a millisecond, in the browser's first, unoptimised
+// compile of this code.
 void WebHost::Present(const uint8_t* values, uint8_t background, const PictureChange& area) {
   const std::array<uint32_t, 16> colours = pc::ShownColours(background);
   uint32_t shown[16];
@@ -109,15 +111,19 @@ void WebHost::Present(const uint8_t* values, uint8_t background, const PictureCh
   if (!rgba_) rgba_.reset(new uint32_t[kPixels]);
   uint32_t* rgba = rgba_.get();
   for (int y = area.y; y < area.y + area.h; ++y) {
-    const size_t row = static_cast<size_t>(y) * kScreenWidth;
-    size_t i = row + static_cast<size_t>(area.x);
+    size_t i = static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(area.x);
     const size_t end = i + static_cast<size_t>(area.w);
-    if (i % 2 != 0) rgba[i] = shown[values[i] & 0x0F], ++i;
-    for (; i + 1 < end; i += 2) {
-      const uint64_t two = pairs[(values[i] & 0x0F) | (values[i + 1] & 0x0F) << 4];
-      std::memcpy(&rgba[i], &two, sizeof two);
+    for (; i + 8 <= end; i += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, &values[i], sizeof eight);
+      uint64_t four_pairs[4];
+      for (size_t p = 0; p < 4; ++p) {
+        const uint64_t two = eight >> (16 * p);
+        four_pairs[p] = pairs[(two & 0x0F) | (two >> 4 & 0xF0)];
+      }
+      std::memcpy(&rgba[i], four_pairs, sizeof four_pairs);
     }
-    if (i < end) rgba[i] = shown[values[i] & 0x0F];
+    for (; i < end; ++i) rgba[i] = shown[values[i] & 0x0F];
   }
   web_present(reinterpret_cast<const uint8_t*>(rgba), area.x, area.y, area.w, area.h);
 }
