@@ -1,6 +1,7 @@
 #include "host/sdl/clock.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace host::sdl {
 namespace {
@@ -20,6 +21,14 @@ double ClockMs() {
 }
 
 void SleepUntilMs(double t) { SleepUntilSystemNs(g_zero_ns.load() + static_cast<int64_t>(t * 1e6)); }
+
+// The zero moves earlier by the time skipped, rounded up to a whole
+// nanosecond, so that the clock reads t or later at once.
+void SkipToMs(double t) {
+  if (g_held.load()) return;
+  const double ahead = t - ClockMs();
+  if (ahead > 0) g_zero_ns.fetch_sub(static_cast<int64_t>(std::ceil(ahead * 1e6)));
+}
 
 // The zero moves before the hold is let go, so that no reading falls back.
 ClockHold::ClockHold() : started_ns_(SystemNs()) {

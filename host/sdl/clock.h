@@ -19,6 +19,9 @@ inline constexpr double kForever = 1e300;
 // of it; nothing cuts it short.
 void SleepUntilMs(double t);
 
+// Moves the clock on to t at once, when it is not there yet and not held.
+void SkipToMs(double t);
+
 // While one lives, the clock stands still: the host's own slow work (opening
 // or closing the sound device, which may take a tenth of a second) and a
 // stop of the process (Ctrl+Z in the terminal) take no time from the

@@ -4,8 +4,10 @@
 // arguments in UTF-8).
 #include <SDL_main.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/common/pacing.h"
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
     }
   }
   host::SdlHost host(std::string("PELTRAVONIX ") + kEditionName, program);
+  // Tests bring a recording played back to where it ends at full speed.
+  const char* fast = std::getenv("PELTRAVONIX_TEST_FAST_PLAYBACK");
+  if (!options.play_path.empty() && fast != nullptr && std::string_view(fast) == "1") host.FastForward();
   const int code = RunProgram(host);
   if (!options.play_path.empty()) {
     if (const auto mismatch = pc::PlaybackMismatch()) {

@@ -58,7 +58,7 @@ struct SdlHost::State {
     for (const sdl::KeyAction::Kind key : events.TakeHostKeys()) HostKey(key);
     // Opening the sound device can take a while; with the first picture up,
     // the screen has nothing to wait for.
-    if (window && window->Presented()) speaker.Allow();
+    if (window && window->Presented() && !fast_forward) speaker.Allow();
     speaker.Tend();
     if (mode == Mode::Look) return events.HandOver();
     if (mode == Mode::Stall && events.PendingQuit()) {
@@ -82,10 +82,15 @@ struct SdlHost::State {
 
   // Blocks until something may have come, or the clock reaches `until`, or
   // the window or the sound device has something to do. False when the
-  // clock reached `until` and nothing came.
+  // clock reached `until` and nothing came. Fast-forwarded, the clock skips
+  // to the wake-up at once: what came meanwhile is seen at the next look.
   bool Block(double until) const {
     double wake = std::min(until, speaker.NextTendAt());
     if (window) wake = std::min(wake, window->NextPresentAt());
+    if (fast_forward && wake < sdl::kForever) {
+      sdl::SkipToMs(wake);
+      return wake < until;
+    }
     return events.Wait(wake, window.get()) || wake < until;
   }
 
@@ -167,6 +172,7 @@ struct SdlHost::State {
   // open when graphics close, showing the text screen from then on.
   bool text_in_window = false;
   std::vector<uint8_t> text_pixels;  // the text screen last shown there
+  bool fast_forward = false;         // see FastForward
 };
 
 SdlHost::SdlHost(std::string title, std::string program)
@@ -212,7 +218,7 @@ void SdlHost::CloseDisplay() {
     s_->window.reset();
   }
   // The exit tune follows; the sound device is there before its first tone.
-  s_->speaker.Allow();
+  if (!s_->fast_forward) s_->speaker.Allow();
 }
 
 void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background, const PictureChange& change) {
@@ -249,6 +255,7 @@ void SdlHost::PollKeys() {
 }
 
 void SdlHost::WaitForKeys() {
+  s_->fast_forward = false;
   if (s_->window && s_->window->Waiting()) s_->window->Present();
   for (;;) {
     if (s_->Service(Mode::Look)) return;
@@ -260,9 +267,12 @@ void SdlHost::WaitForKeys() {
 void SdlHost::StallUntilMs(double t, const std::string& waiting_for) { s_->Sleep(t, Mode::Stall, waiting_for); }
 
 void SdlHost::Speaker(double t, double hz) {
+  if (s_->fast_forward) return;
   if (!s_->window) s_->speaker.Allow();
   s_->speaker.Change(t, hz);
 }
+
+void SdlHost::FastForward() { s_->fast_forward = true; }
 
 int SdlHost::OutputError() const { return s_->output_error; }
 

@@ -43,6 +43,13 @@ class SdlHost : public Host {
   void Speaker(double t, double hz) override;
   void End(const TextScreen& screen, const std::string& stdout_line) override;
 
+  // For tests: until the program first waits for a key with no time limit,
+  // no wait of the host's waits for the clock, which moves on at once to the
+  // end of each; the picture goes up at every refresh passed and the speaker
+  // stays silent. A recording played back so reaches its end at full speed,
+  // and the game goes on from there at its own pace.
+  void FastForward();
+
   // After the end: the run time's error number when writing the text screen
   // to standard output failed (the exit code then), or 0.
   int OutputError() const;

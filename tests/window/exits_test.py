@@ -5,9 +5,10 @@ shell in flight) are reached with the keys a player would type at the
 window; the later ones (the wait after the exchange to the end of the game
 after round 20) by playing back (--play) a game recorded on the headless
 host with a fixed seed, in which every shell of the player's hits the
-computer's cannon, which then never fires: the player cannot lose, and the
-twenty rounds take the least time there is (about 50 s in edition 1.01 and
-100 s in 1.0). The screen is seen in the window, pixel for pixel against the
+computer's cannon, which then never fires: the player cannot lose. The
+recording is played at full speed (PELTRAVONIX_TEST_FAST_PLAYBACK) up to
+the screen's wait for a key, from which the game goes on at its own pace:
+the way out sees the screen's own timing. The screen is seen in the window, pixel for pixel against the
 headless host's picture where the picture does not depend on the random
 seed, and then the way out is taken:
 
@@ -158,18 +159,15 @@ class Case:
         return wid
 
     def play_back(self):
-        """The recorded game up to the case's screen, at the pace it was
-        recorded at: nothing to look at before its last key is due."""
+        """The recorded game up to the case's screen, at full speed."""
         s = self.s
-        recording, span = self.edition["played"][self.state]
+        recording, _ = self.edition["played"][self.state]
         path = os.path.join(s.dir, "game.rec")
         with open(path, "w") as f:
             f.write(recording)
-        started = time.monotonic()
-        s.start_game("--play", path)
+        s.start_game("--play", path, env={**s.env, "PELTRAVONIX_TEST_FAST_PLAYBACK": "1"})
         wid = s.window()
         self.x0, self.y0, _, _ = s.geometry(wid)
-        time.sleep(max(0.0, started + span - time.monotonic()))
         self.until(f"the {self.state} screen", lambda p: p.differing(self.ref[self.state]) == 0)
         if self.state == "table_second":
             time.sleep(0.3)  # the table has read its first key, and waits for one more
@@ -324,7 +322,7 @@ def main():
                 if mark is not None:
                     failed += 1
                     print(f"    {state} x {way}: {mark}")
-        print(f"  the game to its end played back in {edition['played']['game_end'][1]:.0f} s")
+        print(f"  the game to its end, {edition['played']['game_end'][1]:.0f} s as recorded, played back at full speed")
     print(f"{len(editions) * len(STATES) * len(WAYS)} cases, {time.monotonic() - started:.0f} s "
           f"({prepared:.0f} s of it to prepare)")
     if failed:

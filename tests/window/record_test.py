@@ -436,9 +436,9 @@ def scenario_hosts(session):
     replay tool and in the page: the same picture at every wait for a key
     (the page's and the replay tool's byte for byte) and the same score
     file. A game recorded in the page plays in the replay tool and in the
-    window (--play): the same output and score file, and the window, its
-    playback stopped at each wait for a key, shows the replay tool's
-    picture of that wait."""
+    window (--play, at full speed): the same output and score file, and the
+    window, its playback stopped at each wait for a key, shows the replay
+    tool's picture of that wait."""
     refs = references(session)
     _, _, window_scores, _ = compare_game(session, "window", 1, 0, refs)
     recording = os.path.join(session.dir, "window", "window", "game.rec")
@@ -469,7 +469,8 @@ def scenario_hosts(session):
     os.makedirs(folder)
     with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
         f.write(SCORES)
-    session.game = subprocess.Popen([session.args.game, "--play", recording], cwd=folder, env=session.env,
+    fast = {**session.env, "PELTRAVONIX_TEST_FAST_PLAYBACK": "1"}
+    session.game = subprocess.Popen([session.args.game, "--play", recording], cwd=folder, env=fast,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     session.window()
     code, out, err = session.finish_game()
@@ -490,7 +491,7 @@ def scenario_hosts(session):
             f.write("".join(header + events[:first]))
         with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
             f.write(SCORES)
-        session.game = subprocess.Popen([session.args.game, "--play", cut], cwd=folder, env=session.env,
+        session.game = subprocess.Popen([session.args.game, "--play", cut], cwd=folder, env=fast,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         wid = session.window()
         x0, y0, _, _ = session.geometry(wid)

@@ -234,8 +234,9 @@ class Session:
         return [self.args.game, *options]
 
     def start_game(self, *options, **kwargs):
-        self.game = subprocess.Popen(self.command(*options), cwd=self.dir, env=self.env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+        kwargs.setdefault("env", self.env)
+        self.game = subprocess.Popen(self.command(*options), cwd=self.dir, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, **kwargs)
 
     def finish_game(self):
         out, err = self.game.communicate(timeout=TIMEOUT)

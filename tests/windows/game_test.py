@@ -6,7 +6,8 @@ virtual X server, against the Linux build's headless host.
 
 whole_game  a game of twenty rounds recorded on the headless host (every
             shell of the player's hits, seed 2), stored from its end screen
-            ("m"), and left from the menu, played back with --play: the score
+            ("m"), and left from the menu, played back with --play at full
+            speed (PELTRAVONIX_TEST_FAST_PLAYBACK): the score
             file's bytes and standard output's bytes are those of the replay
             tool playing the same recording
 exits       the window closed at each screen of the window tests' exits
@@ -49,15 +50,15 @@ def game_folder(session, name, recording):
 
 
 def play_back(session, recording):
-    """The game plays `recording` in a folder of its own holding SCORES, in
-    the window; its exit code, standard output's bytes, standard error and
-    the score file's bytes."""
+    """The game plays `recording` at full speed in a folder of its own
+    holding SCORES, in the window; its exit code, standard output's bytes,
+    standard error and the score file's bytes."""
     folder = game_folder(session, "windows", recording)
-    span = float(recording.splitlines()[-1].split()[3]) / 1000
-    session.game = subprocess.Popen(session.command("--play", "game.rec"), cwd=folder, env=session.env,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    session.game = subprocess.Popen(session.command("--play", "game.rec"), cwd=folder,
+                                    env={**session.env, "PELTRAVONIX_TEST_FAST_PLAYBACK": "1"},
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     session.window()
-    out, err = session.game.communicate(timeout=span + wt.TIMEOUT)
+    out, err = session.game.communicate(timeout=wt.TIMEOUT)
     code = session.game.returncode
     session.game = None
     session.game_err = err.decode(errors="replace")
