@@ -22,6 +22,14 @@ void SleepUntilMs(double t);
 // Moves the clock on to t at once, when it is not there yet and not held.
 void SkipToMs(double t);
 
+// How many times faster than the system's the clock runs: 1, but where a
+// test sets PELTRAVONIX_TEST_CLOCK_RATE for the game to get through its
+// delays sooner.
+double ClockRate();
+
+// The system's milliseconds in which the clock's `clock_ms` pass.
+double SystemMs(double clock_ms);
+
 // While one lives, the clock stands still: the host's own slow work (opening
 // or closing the sound device, which may take a tenth of a second) and a
 // stop of the process (Ctrl+Z in the terminal) take no time from the

@@ -115,7 +115,7 @@ bool Events::WaitUntil(double until, const Window* window) const {
   if (window->X11() != nullptr && !generic_wait_) return WaitUntilMs(until, wait_descriptor_);
   // SDL's wait leaves what came in its queue for the next Pump; the signals
   // are looked at after each stretch of it.
-  const double left = until - ClockMs();
+  const double left = SystemMs(until - ClockMs());
   if (left >= 1) {
     SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<double>(std::floor(left), kSignalLookMs)));
     return true;

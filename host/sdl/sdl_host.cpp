@@ -58,7 +58,7 @@ struct SdlHost::State {
     for (const sdl::KeyAction::Kind key : events.TakeHostKeys()) HostKey(key);
     // Opening the sound device can take a while; with the first picture up,
     // the screen has nothing to wait for.
-    if (window && window->Presented() && !fast_forward) speaker.Allow();
+    if (window && window->Presented() && !Silent()) speaker.Allow();
     speaker.Tend();
     if (mode == Mode::Look) return events.HandOver();
     if (mode == Mode::Stall && events.PendingQuit()) {
@@ -107,6 +107,10 @@ struct SdlHost::State {
       if (!Block(until)) return;
     }
   }
+
+  // Where the clock skips or runs faster than the system's (for tests), the
+  // speaker is silent: the sound card plays at the system's pace.
+  bool Silent() const { return fast_forward || sdl::ClockRate() != 1; }
 
   const sdl::RefreshClock& Refresh() const { return window ? window->Refresh() : timer; }
 
@@ -218,7 +222,7 @@ void SdlHost::CloseDisplay() {
     s_->window.reset();
   }
   // The exit tune follows; the sound device is there before its first tone.
-  if (!s_->fast_forward) s_->speaker.Allow();
+  if (!s_->Silent()) s_->speaker.Allow();
 }
 
 void SdlHost::ShowPicture(const uint8_t* pixels, uint8_t background, const PictureChange& change) {
@@ -267,7 +271,7 @@ void SdlHost::WaitForKeys() {
 void SdlHost::StallUntilMs(double t, const std::string& waiting_for) { s_->Sleep(t, Mode::Stall, waiting_for); }
 
 void SdlHost::Speaker(double t, double hz) {
-  if (s_->fast_forward) return;
+  if (s_->Silent()) return;
   if (!s_->window) s_->speaker.Allow();
   s_->speaker.Change(t, hz);
 }

@@ -210,7 +210,7 @@ bool WaitUntilMs(double until, int fd) {
   // kernel's allowance for a waiting process of low priority; a thousandth
   // at normal priority): it is asked to wake that much early, and the rest
   // is slept exactly.
-  const auto ns = static_cast<int64_t>(left * (1 - 1.0 / 500) * 1e6);
+  const auto ns = static_cast<int64_t>(SystemMs(left) * (1 - 1.0 / 500) * 1e6);
   timespec limit{};
   limit.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
   limit.tv_nsec = static_cast<long>(ns % 1'000'000'000);

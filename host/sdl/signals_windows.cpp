@@ -116,7 +116,7 @@ bool WaitUntilMs(double until, int /*fd*/) {
     return true;
   }
   for (;;) {
-    const double left = until - ClockMs();
+    const double left = SystemMs(until - ClockMs());
     if (left <= 0) return false;
     LARGE_INTEGER due{};
     due.QuadPart = -static_cast<LONGLONG>(left * 1e4 + 1);

@@ -24,6 +24,11 @@ import window_test as w  # noqa: E402
 from window_test import check  # noqa: E402
 
 USAGE_EXIT = 64
+# The games in the window run their clock this many times faster than the
+# system's (the speaker silent): what the scenarios check are keys, looks,
+# pictures and files, not the game's pace; window_play's playback at the
+# recorded pace is timed against the game's clock.
+CLOCK_RATE = 4
 
 
 def run_game(session, *args, env=None, cwd=None):
@@ -372,7 +377,7 @@ def scenario_window_play(session):
         time.sleep(0.4)
         session.xdotool("key", key)
     # At the original speed it takes as long as the game did.
-    played_out, err = session.game.communicate(timeout=span + w.TIMEOUT)
+    played_out, err = session.game.communicate(timeout=span / CLOCK_RATE + w.TIMEOUT)
     code, played_out, err = session.game.returncode, played_out.decode(), err.decode(errors="replace")
     session.game = None
     took = time.monotonic() - start
@@ -380,7 +385,8 @@ def scenario_window_play(session):
     check(played_out == out, "the playback printed something else")
     with open(os.path.join(folder, "wyniki.ini"), newline="") as f:
         check(f.read() == scores, "the playback's score file differs")
-    check(took >= span, f"the playback took {took:.1f} s, the game {span:.1f} s to its last key")
+    check(took * CLOCK_RATE >= span,
+          f"the playback took {took * CLOCK_RATE:.1f} s of the clock, the game {span:.1f} s to its last key")
 
     # Esc: the exit tune and the farewell at once, nothing stored.
     with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
@@ -408,7 +414,7 @@ def scenario_window_play(session):
     session.game = subprocess.Popen([session.args.game, "--play", paused], cwd=folder, env=session.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     wid = session.window()
-    time.sleep(float(events[0][3]) / 1000 + 2)  # the playback waits for its first event
+    time.sleep(float(events[0][3]) / 1000 / CLOCK_RATE + 2)  # the playback waits for its first event
     session.xdotool("key", "Escape")
     code, esc_out, _ = session.finish_game()
     w.expect_farewell(session, code, esc_out, "Esc in a recorded pause")
@@ -662,6 +668,7 @@ def main():
     parser.add_argument("--recorder", help="record_keys, which writes the recording of a key script's run")
     args = parser.parse_args()
     scenario, needs_x = SCENARIOS[args.scenario]
+    os.environ["PELTRAVONIX_TEST_CLOCK_RATE"] = str(CLOCK_RATE)
     return w.run_scenario(args, scenario, needs_x)
 
 
