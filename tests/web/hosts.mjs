@@ -11,7 +11,7 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { launch, until, watchErrors } from './browser.mjs';
-import { check, options as parse, run, SEED, type } from './game.mjs';
+import { check, FAST, options as parse, run, SEED, type } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'chromium', 'scores', 'out'], 'hosts.mjs');
@@ -33,14 +33,14 @@ const linkData = (bytes) => bytes.toString('base64').replace(/\+/g, '-').replace
 await run(browser, server, errors, async () => {
   rmSync(out, { recursive: true, force: true });
   mkdirSync(out, { recursive: true });
-  const page = await open(`${origin}?edition=${edition}&seed=${SEED}&test`);
+  const page = await open(`${origin}?edition=${edition}&seed=${SEED}&test${FAST}`);
   await (await page.$('#upload')).uploadFile(options.scores);
   await until(page, () => document.getElementById('status').textContent.startsWith('Wczytano'), 'the score file loaded');
 
   if (options.play) {
     await page.close();
     const recording = readFileSync(options.play);
-    const watch = await open(`${origin}?edition=${edition}&test#nagranie=${linkData(deflateSync(recording))}`);
+    const watch = await open(`${origin}?edition=${edition}&test${FAST}#nagranie=${linkData(deflateSync(recording))}`);
     await ended(watch);
     const playback = await watch.evaluate(() => window.peltravonix.playback);
     for (const { look, png } of playback.shots) writeFileSync(join(out, `look-${look}.png`), Buffer.from(png));

@@ -8,13 +8,13 @@
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, options as parse, replay, samePicture, SEED, whenWaiting, run } from './game.mjs';
+import { canvasPixels, check, FAST, options as parse, replay, samePicture, SEED, whenWaiting, run } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'replay', 'chromium', 'work'], 'pad_test.mjs');
 const { edition, work } = options;
 const server = await serve(options.site);
-const url = `http://127.0.0.1:${server.address().port}/?edition=${edition}&seed=${SEED}&test`;
+const url = `http://127.0.0.1:${server.address().port}/?edition=${edition}&seed=${SEED}&test${FAST}`;
 const browser = await launch(options.chromium);
 const errors = [];
 

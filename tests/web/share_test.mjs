@@ -11,7 +11,7 @@ import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { launch, until, watchErrors } from './browser.mjs';
-import { check, downloadsTo, keyLooks, options as parse, replayRecording, run, SEED, type } from './game.mjs';
+import { check, downloadsTo, FAST, keyLooks, options as parse, replayRecording, run, SEED, type } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'replay', 'chromium', 'work'], 'share_test.mjs');
@@ -20,7 +20,7 @@ const other = edition === '1.01' ? '1.0' : '1.01';
 
 const server = await serve(options.site);
 const origin = `http://127.0.0.1:${server.address().port}/`;
-const base = `${origin}?edition=${edition}&seed=${SEED}&test`;
+const base = `${origin}?edition=${edition}&seed=${SEED}&test${FAST}`;
 const browser = await launch(options.chromium);
 const errors = [];
 async function open(url = base) {
@@ -35,7 +35,7 @@ const status = (page) => page.$eval('#status', (s) => s.textContent);
 const ended = (page) => until(page, () => window.peltravonix.exitCode !== null, 'the end of the program', 60000);
 // The link's data as the page makes it: zlib's deflate in base64url.
 const linkData = (bytes) => bytes.toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-const linkTo = (text, ed = edition) => `${origin}?edition=${ed}&test#nagranie=${linkData(deflateSync(Buffer.from(text)))}`;
+const linkTo = (text, ed = edition) => `${origin}?edition=${ed}&test${FAST}#nagranie=${linkData(deflateSync(Buffer.from(text)))}`;
 const same = (a, b) => a !== undefined && b !== undefined && Buffer.from(a).equals(Buffer.from(b));
 
 await run(browser, server, errors, async () => {
@@ -93,7 +93,7 @@ await run(browser, server, errors, async () => {
   console.log(`the link of a ${recording.length}-byte recording (${looks.length} keys): ${link.length} characters`);
   check(link.startsWith(`${origin}?edition=${edition}#nagranie=`), `the link carries the recording in its fragment (${link.slice(0, 60)}…)`);
   await page.close();
-  const watch = await open(link.replace('#', '&test#'));
+  const watch = await open(link.replace('#', `&test${FAST}#`));
   for (const key of ['k', 'Enter', 's']) await watch.keyboard.press(key);
   await ended(watch);
   const playback = await watch.evaluate(() => window.peltravonix.playback);
@@ -112,7 +112,7 @@ await run(browser, server, errors, async () => {
   await after.close();
 
   // Esc leaves a playback at once, with the farewell.
-  const left = await open(link.replace('#', '&test#'));
+  const left = await open(link.replace('#', `&test${FAST}#`));
   await left.keyboard.press('Escape');
   await ended(left);
   check(await left.evaluate(() => window.peltravonix.exitCode) === 0 &&

@@ -10,7 +10,7 @@
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, options as parse, replay as replayIn, run, samePicture, SEED, type } from './game.mjs';
+import { canvasPixels, check, FAST, options as parse, replay as replayIn, run, samePicture, SEED, type } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'replay', 'chromium', 'work'], 'storage_test.mjs');
@@ -19,7 +19,7 @@ const replay = (name, keys, files) => replayIn(options.replay, work, name, keys,
 
 const server = await serve(options.site);
 const origin = `http://127.0.0.1:${server.address().port}`;
-const url = `${origin}/?edition=${edition}&seed=${SEED}&test`;
+const url = `${origin}/?edition=${edition}&seed=${SEED}&test${FAST}`;
 const browser = await launch(options.chromium);
 const errors = [];
 async function open() {

@@ -15,6 +15,11 @@
   const fixedSeed = /^\d+$/.test(params.get('seed') || '') ? Number(params.get('seed')) >>> 0 : null;
   // Tests and measurements read what the page did through window.peltravonix.
   const testing = params.has('test');
+  // Tests that check pictures and files, not the pace, may run the page's
+  // clock faster (&rate=R with &test, 1 to 100): every sleep and frame wait
+  // with it, the sound not played.
+  const clockRate = testing && Number(params.get('rate')) >= 1 && Number(params.get('rate')) <= 100
+    ? Number(params.get('rate')) : 1;
   const DATA = '/peltravonix';
   const SCORE_FILE = DATA + '/wyniki.ini';
 
@@ -252,7 +257,7 @@
   // hidden, so a hidden game goes on where it was without a burst of missed
   // steps.
   let start = performance.now(), hiddenSince = document.hidden ? start : null, hiddenTotal = 0;
-  const now = () => (hiddenSince !== null ? hiddenSince : performance.now()) - start - hiddenTotal;
+  const now = () => ((hiddenSince !== null ? hiddenSince : performance.now()) - start - hiddenTotal) * clockRate;
   record.now = now;
   let shownAgain = [];
   const whenShown = () => new Promise((resolve) => shownAgain.push(resolve));
@@ -272,10 +277,11 @@
       waiting.forEach((resolve) => resolve());
     }
   });
-  // A timer without the browser's clamp of nested timeouts where it can.
+  // A timer without the browser's clamp of nested timeouts where it can, for
+  // `ms` of the page's clock.
   const pause = (ms) => (window.scheduler && scheduler.postTask)
-    ? scheduler.postTask(() => {}, { delay: ms })
-    : new Promise((resolve) => setTimeout(resolve, ms));
+    ? scheduler.postTask(() => {}, { delay: ms / clockRate })
+    : new Promise((resolve) => setTimeout(resolve, ms / clockRate));
 
   // Every animation frame the browser shows is counted, so a measurement can
   // tell how many frames passed between two retrace waits.
@@ -304,7 +310,7 @@
     if (audio && !volume.read) keptVolume();
     const gain = volume.muted ? 0 : volume.level / 100;
     if (testing) record.samples.push({ first, data: Array.from(samples), gain });
-    if (!audio || audio.state !== 'running' || gain === 0) return;
+    if (!audio || audio.state !== 'running' || gain === 0 || clockRate !== 1) return;
     const n = samples.length;
     const buffer = audio.createBuffer(1, n, RATE);
     const out = buffer.getChannelData(0);
@@ -935,6 +941,7 @@
     // timer, which runs in a hidden tab too.
     stall(t) { return pause(Math.max(0, t - now())); },
     nextFrame() {
+      if (clockRate !== 1) return pause(1000 / 60);
       return new Promise((resolve) => requestAnimationFrame(() => {
         if (testing) record.frameWaits.push({ frame: record.framesShown, t: performance.now() });
         resolve();
