@@ -31,6 +31,14 @@ USAGE_EXIT = 64
 CLOCK_RATE = 4
 
 
+def clock_rate(args):
+    """CLOCK_RATE, but where record_replay wants keys that arrive in a delay
+    in edition 1.01: there the delays a key typed at the window can reach
+    (the title's tune, the shot's sound as the shell leaves) are so short
+    that at a faster clock they are over before xdotool's keys arrive."""
+    return 1 if (args.scenario, args.edition) == ("record_replay", "1.01") else CLOCK_RATE
+
+
 def run_game(session, *args, env=None, cwd=None):
     return subprocess.run([session.args.game, *args], cwd=cwd or session.dir, env=env or session.env,
                           capture_output=True, text=True, timeout=w.TIMEOUT)
@@ -668,7 +676,7 @@ def main():
     parser.add_argument("--recorder", help="record_keys, which writes the recording of a key script's run")
     args = parser.parse_args()
     scenario, needs_x = SCENARIOS[args.scenario]
-    os.environ["PELTRAVONIX_TEST_CLOCK_RATE"] = str(CLOCK_RATE)
+    os.environ["PELTRAVONIX_TEST_CLOCK_RATE"] = str(clock_rate(args))
     return w.run_scenario(args, scenario, needs_x)
 
 
