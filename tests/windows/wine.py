@@ -6,7 +6,9 @@ start_game, finish_game, window, geometry, screenshot, shown, xdotool,
 close_window, stop), so a scenario written for the Linux programs can be
 given a .exe: args.game is then the .exe. Each session makes a Wine prefix of its own in
 its temporary folder, quietly (no Mono or Gecko installer is offered) and
-timed (boot_seconds); finish_game also keeps standard output's bytes as the
+timed (boot_seconds): a copy of the prefix that PELTRAVONIX_WINE_PREFIX
+names where one is there (the tests' fixture windows.prefix boots it once,
+with `wine.py prefix`), else booted afresh; finish_game also keeps standard output's bytes as the
 program wrote them (game_out). Wine's own messages are turned off.
 
     from wine import WineSession, missing_wine_tools
@@ -16,6 +18,7 @@ Windows with a .exe (the others are POSIX signals, the terminal, threads and
 system calls of Linux, X servers and sound servers that hang):
 
     wine.py SCENARIO --game PATH.exe --replay PATH --edition 1.01 [--font PATH]
+    wine.py prefix      (boots the prefix PELTRAVONIX_WINE_PREFIX names, anew)
 """
 
 import os
@@ -57,6 +60,21 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def copy_prefix(template, prefix):
+    """A booted prefix's copy: its files in drive_c (the system's DLLs,
+    700 MB, which no program here writes) linked, the registry and the rest
+    of the top copied, as the sessions' own Wine writes them."""
+    os.mkdir(prefix)
+    for name in os.listdir(template):
+        source, target = os.path.join(template, name), os.path.join(prefix, name)
+        if name == "drive_c":
+            shutil.copytree(source, target, symlinks=True, copy_function=os.link)
+        elif os.path.isdir(source) and not os.path.islink(source):
+            shutil.copytree(source, target, symlinks=True)
+        else:
+            shutil.copy2(source, target, follow_symlinks=False)
+
+
 class WineSession(wt.Session):
     # Windows has no file size limit of a process (a Linux one kills Wine).
     DISK_FULL, FILE_TOO_LARGE = "Disk full", None
@@ -72,14 +90,21 @@ class WineSession(wt.Session):
         super().start_x()
         self.env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
+        start = time.monotonic()
+        template = os.environ.get("PELTRAVONIX_WINE_PREFIX")
+        if template and os.path.isfile(os.path.join(template, "system.reg")):
+            copy_prefix(template, self.prefix)
+        else:
+            self.boot()
+        self.boot_seconds = time.monotonic() - start
+
+    def boot(self):
         # Its messages go to a file: the prefix's processes that it leaves
         # running would hold a pipe open.
         log = os.path.join(self.dir, "wineboot.log")
-        start = time.monotonic()
         with open(log, "wb") as out:
             boot = subprocess.run([WINE, "wineboot", "--init"], env=self.env, stdout=out, stderr=out,
                                   timeout=wt.TIMEOUT * 3)
-        self.boot_seconds = time.monotonic() - start
         with open(log, "rb") as out:
             check(boot.returncode == 0, f"wineboot failed ({boot.returncode}): {out.read().decode(errors='replace')}")
 
@@ -134,5 +159,22 @@ def run_scenario(args, scenario):
 # The window tests' scenarios that apply to a program for Windows.
 SCENARIOS = {name: wt.SCENARIOS[name] for name in ["play", "resize", "full_screen", "farewell", "stdout_full"]}
 
+def make_prefix():
+    """Boots the prefix that PELTRAVONIX_WINE_PREFIX names, anew, for the
+    sessions to copy: 0 done, 77 when Wine or an X tool is missing."""
+    if missing_wine_tools():
+        return 77
+    template = os.environ["PELTRAVONIX_WINE_PREFIX"]
+    shutil.rmtree(template, ignore_errors=True)
+    session = WineSession(None)
+    session.prefix = template
+    try:
+        session.start_x()
+    finally:
+        session.stop()
+    print(f"the prefix booted in {session.boot_seconds:.1f} s")
+    return 0
+
+
 if __name__ == "__main__":
-    sys.exit(wt.main(SCENARIOS, run_scenario))
+    sys.exit(make_prefix() if sys.argv[1:] == ["prefix"] else wt.main(SCENARIOS, run_scenario))
