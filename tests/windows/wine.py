@@ -60,6 +60,14 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def link_or_copy(source, target):
+    """A hard link, or a copy where the two lie on different file systems."""
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy2(source, target)
+
+
 def copy_prefix(template, prefix):
     """A booted prefix's copy: its files in drive_c (the system's DLLs,
     700 MB, which no program here writes) linked, the registry and the rest
@@ -68,7 +76,7 @@ def copy_prefix(template, prefix):
     for name in os.listdir(template):
         source, target = os.path.join(template, name), os.path.join(prefix, name)
         if name == "drive_c":
-            shutil.copytree(source, target, symlinks=True, copy_function=os.link)
+            shutil.copytree(source, target, symlinks=True, copy_function=link_or_copy)
         elif os.path.isdir(source) and not os.path.islink(source):
             shutil.copytree(source, target, symlinks=True)
         else:
