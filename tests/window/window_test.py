@@ -1209,7 +1209,9 @@ def run_scenario(args, scenario, needs_x, session_type=Session):
         if needs_x:
             session.start_x()
         scenario(session)
-    except Failure as failure:
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        # A program that never ended is a failure like any other, said in
+        # one line rather than a traceback.
         print(f"FAILED: {failure}")
         if session.game is not None:
             session.game.kill()
