@@ -1,8 +1,7 @@
 // A file of the system's, named in UTF-8: what the score file, the recordings
 // and the files written whole need of it, each system's way (file_posix.cpp,
-// file_windows.cpp; the lock and the saving under it in a browser's page,
-// file_lock_web.cpp). Always binary: the bytes read and written are the
-// file's, with no line ends or Ctrl-Z turned around.
+// file_windows.cpp; in a browser's page, which keeps them, file_web.cpp). Always binary: the bytes read and written are
+// the file's, with no line ends or Ctrl-Z turned around.
 //
 // Every call that can fail gives 0 or an error number as the run time
 // numbers them: kFileNotFound, kAccessDenied, kDiskFull, kFileExists,

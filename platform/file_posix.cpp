@@ -1,6 +1,5 @@
-// Files on POSIX systems (and in a browser's page, where emscripten keeps
-// them in memory): descriptors. The lock stands beside this
-// (file_lock_posix.cpp; file_lock_web.cpp in a page).
+// Files on POSIX systems: descriptors. The lock stands beside this
+// (file_lock_posix.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

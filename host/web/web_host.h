@@ -1,8 +1,8 @@
 // The browser host: the game in a tab of a web browser, compiled to
 // WebAssembly. The picture goes to the page's canvas, keys come from the
 // page's key events, the speaker is rendered by the platform's synthesiser
-// and played through Web Audio, and the current directory lives in memory,
-// the score file kept in the browser's storage (platform/file_lock_web.cpp).
+// and played through Web Audio, and the program's files live in the page's
+// memory, the score file kept in the browser's storage (platform/file_web.cpp).
 //
 // The program runs on the page's only thread. Its waits hand the thread back
 // to the browser (Asyncify) until a timer, the next animation frame or a key

@@ -33,7 +33,7 @@
     edition, build, firstPicture: null, exitCode: null, report: null,
     cells: null, samples: [], speaker: [], frameWaits: [], framesShown: 0,
     firstPresents: [], presents: 0, keys: [], waitingForKey: false, marks: {}, ready: false,
-    scoreFile: () => Array.from(program.FS.readFile(SCORE_FILE)),
+    scoreFile: () => Array.from(files.bytes(SCORE_FILE)),
     textRows: () => Array.from({ length: 25 }, (_, row) =>
       Array.from({ length: 80 }, (_, col) => cp852[record.cells[(row * 80 + col) * 2]]).join('')),
   };
@@ -499,6 +499,92 @@
     }
   }
 
+  // ---- The program's files ----
+
+  // Every file of the program, in memory (platform/file_web.cpp asks for
+  // them): by absolute name, names relative to the folder DATA. A file
+  // opened stays the program's until it is closed, under the name it was
+  // opened by, even once that name is gone or given to another. Each file has
+  // a number of its own, its identity. The answers are 0 or more, or minus
+  // the run time's error number (2 no such file, 80 one is there already).
+  const NO_FILE = -2, FILE_EXISTS = -80;
+  const files = (() => {
+    const named = new Map();  // name -> { id, data, size }
+    const opened = new Map();  // descriptor -> { file, name }
+    let made = 0, descriptors = 0;
+    const full = (name) => (name.startsWith('/') ? name : DATA + '/' + name);
+    // Room for `size` bytes, the new ones zeros.
+    function grow(file, size) {
+      if (size > file.data.length) {
+        const data = new Uint8Array(Math.max(size, 2 * file.data.length));
+        data.set(file.data.subarray(0, file.size));
+        file.data = data;
+      } else if (size > file.size) {
+        file.data.fill(0, file.size, size);
+      }
+      file.size = size;
+    }
+    return {
+      folder: DATA,
+      // how: 0 to read, 1 to read and write, 2 to make a new one.
+      open(name, how) {
+        let file = named.get(full(name));
+        if (how === 2) {
+          if (file) return FILE_EXISTS;
+          file = { id: ++made, data: new Uint8Array(0), size: 0 };
+          named.set(full(name), file);
+        } else if (!file) {
+          return NO_FILE;
+        }
+        opened.set(++descriptors, { file, name: full(name) });
+        return descriptors;
+      },
+      size: (fd) => opened.get(fd).file.size,
+      read(fd, offset, into) {
+        const { file } = opened.get(fd);
+        const got = Math.max(0, Math.min(into.length, file.size - offset));
+        into.set(file.data.subarray(offset, offset + got));
+        return got;
+      },
+      write(fd, offset, bytes) {
+        const { file } = opened.get(fd);
+        if (offset + bytes.length > file.size) grow(file, offset + bytes.length);
+        file.data.set(bytes, offset);
+      },
+      truncate(fd, size) {
+        const { file } = opened.get(fd);
+        if (size < file.size) file.size = size;
+        else grow(file, size);
+      },
+      identity: (fd) => opened.get(fd).file.id,
+      identityOf: (name) => (named.has(full(name)) ? named.get(full(name)).id : NO_FILE),
+      remove: (name) => (named.delete(full(name)) ? 0 : NO_FILE),
+      rename(from, to) {
+        const file = named.get(full(from));
+        if (!file) return NO_FILE;
+        named.delete(full(from));
+        named.set(full(to), file);
+        return 0;
+      },
+      close: (fd) => { opened.delete(fd); },
+      // The page's side: the name of an open file, and a file's bytes read
+      // (a copy; an error where there is no file) and put whole.
+      nameOf: (fd) => opened.get(fd).name,
+      bytes(name) {
+        const file = named.get(full(name));
+        if (!file) throw new Error('no file ' + full(name));
+        return file.data.slice(0, file.size);
+      },
+      put(name, bytes) {
+        let file = named.get(full(name));
+        if (!file) named.set(full(name), (file = { id: ++made, data: new Uint8Array(0), size: 0 }));
+        file.size = 0;
+        grow(file, bytes.length);
+        file.data.set(bytes);
+      },
+    };
+  })();
+
   // ---- The score file ----
 
   // The program's files live in memory; the score file is kept in the
@@ -506,7 +592,7 @@
   // system the page used before, so the scores players have are theirs
   // still: database /peltravonix, store FILE_DATA, key the file's path,
   // { timestamp, mode, contents }), shared by the origin's tabs. The
-  // program's lock of the file (platform/file_lock_web.cpp) is one Web Lock
+  // program's lock of the file (platform/file_web.cpp) is one Web Lock
   // they all take; with it the page reads the file fresh into memory, the
   // program appends its line, the page writes the file back and then gives
   // the lock back, so no tab's line is lost to another's. A line that could
@@ -588,7 +674,7 @@
     return bytesOf(text + (text === '' || /\r\n?$/.test(text) ? '' : '\r\n') + waiting);
   }
 
-  // The program's lock, save and release of an open file (file_lock_web.cpp):
+  // The program's lock, save and release of an open file (file_web.cpp):
   // 0 done, 1 still at it, 2 failed, each asked again until it is not 1.
   const locks = new Map();  // path -> { state, stored, release, save }
   let storageTrouble = '';
@@ -602,7 +688,7 @@
   // its save keeps them waiting with its own: nothing is stored over a file
   // that was not read.
   function fileLock(fd) {
-    const path = program.FS.getStream(fd).path;
+    const path = files.nameOf(fd);
     let lock = locks.get(path);
     if (!lock) {
       lock = { state: 'asking', stored: null, release: () => {} };
@@ -610,7 +696,7 @@
       const fresh = (stored) => {
         lock.stored = stored;
         const waiting = played === null ? pending()[path] : null;
-        program.FS.writeFile(path, withPending(stored || new Uint8Array(0), waiting));
+        files.put(path, withPending(stored || new Uint8Array(0), waiting));
         lock.state = 'locked';
       };
       const unreadable = (error) => {
@@ -632,11 +718,11 @@
     return latin1(bytes.subarray(same));
   }
   function fileSave(fd) {
-    const path = program.FS.getStream(fd).path;
+    const path = files.nameOf(fd);
     const lock = locks.get(path);
     if (!lock || lock.state !== 'locked' || played !== null) return 0;
     if (!lock.save) {
-      const bytes = program.FS.readFile(path);
+      const bytes = files.bytes(path);
       const failed = (error) => {
         lock.save = 'failed';
         setPending(path, beyond(lock.stored || new Uint8Array(0), bytes));
@@ -664,7 +750,7 @@
     return kept ? 0 : 2;
   }
   function fileUnlock(fd) {
-    const path = program.FS.getStream(fd).path;
+    const path = files.nameOf(fd);
     const lock = locks.get(path);
     if (!lock) return;
     locks.delete(path);
@@ -957,6 +1043,7 @@
     audioRate() { return RATE; },
     play,
     speaker(t, hz) { if (testing) record.speaker.push([t, hz]); },
+    files,
     fileLock,
     fileSave,
     fileUnlock,
@@ -1189,11 +1276,7 @@
       host,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
-      preRun: [() => {
-        record.marks.preRun = performance.now();
-        mod.FS.mkdir(DATA);
-        mod.FS.chdir(DATA);
-      }],
+      preRun: [() => { record.marks.preRun = performance.now(); }],
       // The clock starts with the program; keys reach it from here on.
       onRuntimeInitialized: () => {
         record.marks.started = performance.now();
