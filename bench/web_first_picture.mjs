@@ -16,9 +16,9 @@
 // it is only asked, by evaluating expressions, what it has recorded. With
 // the Runtime domain on (as a puppeteer page has it) every Error the page
 // makes captures a detailed stack trace, for which V8 parses again every
-// function on the stack: 3 ms in the game's program script, whose file
-// system makes its error objects at start, and nothing in the minimal
-// page's; no player's browser does that.
+// function on the stack (3 ms once, when the game's program had a file
+// system that made its error objects at start); no player's browser does
+// that.
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
