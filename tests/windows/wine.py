@@ -98,12 +98,15 @@ class WineSession(wt.Session):
         super().start_x()
         self.env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
+        # On a copy of a booted prefix, wineboot only starts the prefix's
+        # server and services (under a second, against 5 to 10 s to make
+        # one), which every program started later finds running: without
+        # them each start and end of a game takes 2 s longer.
         start = time.monotonic()
         template = os.environ.get("PELTRAVONIX_WINE_PREFIX")
         if template and os.path.isfile(os.path.join(template, "system.reg")):
             copy_prefix(template, self.prefix)
-        else:
-            self.boot()
+        self.boot()
         self.boot_seconds = time.monotonic() - start
 
     def boot(self):
@@ -172,7 +175,10 @@ def make_prefix():
     sessions to copy: 0 done, 77 when Wine or an X tool is missing."""
     if missing_wine_tools():
         return 77
-    template = os.environ["PELTRAVONIX_WINE_PREFIX"]
+    template = os.environ.get("PELTRAVONIX_WINE_PREFIX")
+    if not template:
+        print("wine.py prefix: PELTRAVONIX_WINE_PREFIX names no folder to boot the prefix in")
+        return 64
     shutil.rmtree(template, ignore_errors=True)
     session = WineSession(None)
     session.prefix = template
