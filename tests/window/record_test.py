@@ -484,9 +484,10 @@ def scenario_hosts(session):
     with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
         f.write(SCORES)
     fast = {**session.env, "PELTRAVONIX_TEST_FAST_PLAYBACK": "1"}
+    # At full speed the game to its end may be over before its window could
+    # be looked for: what it printed and stored are what is compared.
     session.game = subprocess.Popen([session.args.game, "--play", recording], cwd=folder, env=fast,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    session.window()
     code, out, err = session.finish_game()
     check(code == 0 and not err, f"the page's recording in the window ended with {code}: {err}")
     check(out == run.stdout.decode(), "the page's recording in the window printed something else")

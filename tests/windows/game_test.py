@@ -57,7 +57,8 @@ def play_back(session, recording):
     session.game = subprocess.Popen(session.command("--play", "game.rec"), cwd=folder,
                                     env={**session.env, "PELTRAVONIX_TEST_FAST_PLAYBACK": "1"},
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    session.window()
+    # At full speed the game may be over before its window could be looked
+    # for: its exit code, output and score file are what is compared.
     out, err = session.game.communicate(timeout=wt.TIMEOUT)
     code = session.game.returncode
     session.game = None
