@@ -7,8 +7,8 @@ close_window, stop), so a scenario written for the Linux programs can be
 given a .exe: args.game is then the .exe. Each session makes a Wine prefix of its own in
 its temporary folder, quietly (no Mono or Gecko installer is offered) and
 timed (boot_seconds): a copy of the prefix that PELTRAVONIX_WINE_PREFIX
-names where one is there (the tests' fixture windows.prefix boots it once,
-with `wine.py prefix`), else booted afresh; finish_game also keeps standard output's bytes as the
+names where one is there (the tests' fixture windows.prefix boots it,
+with `wine.py prefix`, and keeps it while Wine stays the same), else booted afresh; finish_game also keeps standard output's bytes as the
 program wrote them (game_out). Wine's own messages are turned off.
 
     from wine import WineSession, missing_wine_tools
@@ -18,9 +18,10 @@ Windows with a .exe (the others are POSIX signals, the terminal, threads and
 system calls of Linux, X servers and sound servers that hang):
 
     wine.py SCENARIO --game PATH.exe --replay PATH --edition 1.01 [--font PATH]
-    wine.py prefix      (boots the prefix PELTRAVONIX_WINE_PREFIX names, anew)
+    wine.py prefix      (boots the prefix PELTRAVONIX_WINE_PREFIX names for copying)
 """
 
+import fcntl
 import os
 import shutil
 import subprocess
@@ -58,6 +59,11 @@ def missing_wine_tools():
 def windows_path(path):
     """The Windows name of a Linux path under Wine, whose drive Z: is /."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+# In a prefix booted for copying: the version of the Wine that booted it,
+# written once it is whole.
+PREFIX_MADE = "made-by-wine"
 
 
 def link_or_copy(source, target):
@@ -104,7 +110,7 @@ class WineSession(wt.Session):
         # them each start and end of a game takes 2 s longer.
         start = time.monotonic()
         template = os.environ.get("PELTRAVONIX_WINE_PREFIX")
-        if template and os.path.isfile(os.path.join(template, "system.reg")):
+        if template and os.path.isfile(os.path.join(template, PREFIX_MADE)):
             copy_prefix(template, self.prefix)
         self.boot()
         self.boot_seconds = time.monotonic() - start
@@ -171,21 +177,34 @@ def run_scenario(args, scenario):
 SCENARIOS = {name: wt.SCENARIOS[name] for name in ["play", "resize", "full_screen", "farewell", "stdout_full"]}
 
 def make_prefix():
-    """Boots the prefix that PELTRAVONIX_WINE_PREFIX names, anew, for the
-    sessions to copy: 0 done, 77 when Wine or an X tool is missing."""
+    """Boots the prefix that PELTRAVONIX_WINE_PREFIX names for the sessions
+    to copy, unless the same Wine booted it before: 0 done, 77 when Wine or
+    an X tool is missing. Test runs side by side in one build folder take
+    turns at it; the one that finds it made keeps it."""
     if missing_wine_tools():
         return 77
     template = os.environ.get("PELTRAVONIX_WINE_PREFIX")
     if not template:
         print("wine.py prefix: PELTRAVONIX_WINE_PREFIX names no folder to boot the prefix in")
         return 64
-    shutil.rmtree(template, ignore_errors=True)
-    session = WineSession(None)
-    session.prefix = template
-    try:
-        session.start_x()
-    finally:
-        session.stop()
+    wine = subprocess.run([WINE, "--version"], capture_output=True, text=True, timeout=wt.TIMEOUT).stdout
+    marker = os.path.join(template, PREFIX_MADE)
+    with open(template + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if os.path.isfile(marker):
+            with open(marker) as f:
+                if f.read() == wine:
+                    print(f"the prefix that {wine.strip()} booted before is kept")
+                    return 0
+        shutil.rmtree(template, ignore_errors=True)
+        session = WineSession(None)
+        session.prefix = template
+        try:
+            session.start_x()
+        finally:
+            session.stop()
+        with open(marker, "w") as f:
+            f.write(wine)
     print(f"the prefix booted in {session.boot_seconds:.1f} s")
     return 0
 
