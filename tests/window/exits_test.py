@@ -165,7 +165,7 @@ class Case:
         path = os.path.join(s.dir, "game.rec")
         with open(path, "w") as f:
             f.write(recording)
-        s.start_game("--play", path, env={**s.env, "PELTRAVONIX_TEST_FAST_PLAYBACK": "1"})
+        s.start_game("--play", path, env=s.fast_env())
         wid = s.window()
         self.x0, self.y0, _, _ = s.geometry(wid)
         self.until(f"the {self.state} screen", lambda p: p.differing(self.ref[self.state]) == 0)

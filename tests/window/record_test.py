@@ -483,7 +483,7 @@ def scenario_hosts(session):
     os.makedirs(folder)
     with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
         f.write(SCORES)
-    fast = {**session.env, "PELTRAVONIX_TEST_FAST_PLAYBACK": "1"}
+    fast = session.fast_env()
     # At full speed the game to its end may be over before its window could
     # be looked for: what it printed and stored are what is compared.
     session.game = subprocess.Popen([session.args.game, "--play", recording], cwd=folder, env=fast,

@@ -238,6 +238,11 @@ class Session:
         self.game = subprocess.Popen(self.command(*options), cwd=self.dir, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, **kwargs)
 
+    def fast_env(self):
+        """The game's environment with a recording it plays back (--play)
+        brought to its end at full speed."""
+        return {**self.env, "PELTRAVONIX_TEST_FAST_PLAYBACK": "1"}
+
     def finish_game(self):
         out, err = self.game.communicate(timeout=TIMEOUT)
         code = self.game.returncode

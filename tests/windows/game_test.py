@@ -55,7 +55,7 @@ def play_back(session, recording):
     standard error and the score file's bytes."""
     folder = game_folder(session, "windows", recording)
     session.game = subprocess.Popen(session.command("--play", "game.rec"), cwd=folder,
-                                    env={**session.env, "PELTRAVONIX_TEST_FAST_PLAYBACK": "1"},
+                                    env=session.fast_env(),
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     # At full speed the game may be over before its window could be looked
     # for: its exit code, output and score file are what is compared.

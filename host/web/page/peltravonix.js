@@ -18,8 +18,8 @@
   // Tests that check pictures and files, not the pace, may run the page's
   // clock faster (&rate=R with &test, 1 to 100): every sleep and frame wait
   // with it, the sound not played.
-  const clockRate = testing && Number(params.get('rate')) >= 1 && Number(params.get('rate')) <= 100
-    ? Number(params.get('rate')) : 1;
+  const askedRate = Number(params.get('rate'));
+  const clockRate = testing && askedRate >= 1 && askedRate <= 100 ? askedRate : 1;
   const DATA = '/peltravonix';
   const SCORE_FILE = DATA + '/wyniki.ini';
 
