@@ -97,6 +97,10 @@ int IdentityOf(const std::string& path, FileIdentity& identity);
 int RemoveFile(const std::string& path);
 // Gives the file `from` the name `to`, replacing what was there.
 int RenameReplacing(const std::string& from, const std::string& to);
+// The full name of the file at `path` as the program's messages give it: a
+// relative name taken from the current folder (a page's: the folder it keeps
+// its files in). The name as given where the system has none.
+std::string FullName(const std::string& path);
 
 // The reason for an error number in plain words: the run time's own numbers
 // in words of their own, the others in the system's.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/file.h"
@@ -108,6 +109,14 @@ int IdentityOf(const std::string& path, FileIdentity& identity) {
   if (::stat(path.c_str(), &st) != 0) return Failed();
   identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return 0;
+}
+
+std::string FullName(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  std::string folder(PATH_MAX, '\0');
+  if (::getcwd(folder.data(), folder.size() + 1) == nullptr) return path;
+  folder.resize(std::strlen(folder.c_str()));
+  return folder + (folder.ends_with('/') ? "" : "/") + path;
 }
 
 int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : Failed(); }

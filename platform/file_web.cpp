@@ -10,7 +10,6 @@
 // back to the browser's storage; giving the lock back lets the next tab in.
 #include <emscripten.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/file.h"
@@ -37,21 +36,16 @@ EM_JS(int, web_file_rename, (const char* from, const char* to), {
   return Module.host.files.rename(UTF8ToString(from), UTF8ToString(to));
 });
 EM_JS(void, web_file_close, (int fd), { Module.host.files.close(fd); });
-EM_JS(int, web_file_folder, (char* buf, int size), {
-  const folder = Module.host.files.folder;
-  return lengthBytesUTF8(folder) < size ? stringToUTF8(folder, buf, size) : -1;
+EM_JS(int, web_file_full_name_length, (const char* name), {
+  return lengthBytesUTF8(Module.host.files.full(UTF8ToString(name)));
+});
+EM_JS(void, web_file_full_name, (const char* name, char* buf, int size), {
+  stringToUTF8(Module.host.files.full(UTF8ToString(name)), buf, size);
 });
 EM_JS(int, web_file_lock, (int fd), { return Module.host.fileLock(fd); });
 EM_JS(int, web_file_save, (int fd), { return Module.host.fileSave(fd); });
 EM_JS(void, web_file_unlock, (int fd), { Module.host.fileUnlock(fd); });
 // clang-format on
-
-// The run time's current folder is the page's: the full names the program
-// shows are the names the page keeps the files under.
-extern "C" long __syscall_getcwd(long buf, long size) {
-  const int length = web_file_folder(reinterpret_cast<char*>(buf), static_cast<int>(size));
-  return length < 0 ? -ERANGE : length + 1;
-}
 
 namespace pc {
 namespace {
@@ -144,6 +138,13 @@ int IdentityOf(const std::string& path, FileIdentity& identity) {
   if (id < 0) return -id;
   identity = IdentityFor(id);
   return 0;
+}
+
+// The names the page keeps the files under.
+std::string FullName(const std::string& path) {
+  std::string full(static_cast<size_t>(web_file_full_name_length(path.c_str())), '\0');
+  web_file_full_name(path.c_str(), full.data(), static_cast<int>(full.size()) + 1);
+  return full;
 }
 
 int RemoveFile(const std::string& path) { return -web_file_remove(path.c_str()); }

@@ -160,6 +160,20 @@ int IdentityOf(const std::string& path, FileIdentity& identity) {
   return err;
 }
 
+std::string FullName(const std::string& path) {
+  const std::wstring name = Wide(path);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      return FromUtf16(std::u16string(full.begin(), full.end()));
+    }
+    full.resize(length);  // the length with its terminating zero
+  }
+}
+
 int RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) ? 0 : Failed(); }
 
 int RenameReplacing(const std::string& from, const std::string& to) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/cp852.h"
 #include "platform/file.h"
@@ -81,19 +80,11 @@ TextFileData& OpenAs(TextFile& f, Mode mode, int error, uint16_t address) {
 
 std::string Path(const TextFileData& d) { return ToUtf8(d.name); }
 
-// The file's full path, in UTF-8 on every system.
-std::string FullPath(const std::string& utf8) {
-  std::error_code error;
-  const auto path = std::filesystem::absolute(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())), error);
-  const std::u8string full = path.u8string();
-  return std::string(full.begin(), full.end());
-}
-
 // The run-time error report for a failed file operation, and beside it a
 // line on standard error in plain words: the file's full path, what was
 // being done and why, so the player knows what to fix.
 [[noreturn]] void FileError(const std::string& name, int err, uint16_t address, const char* doing) {
-  std::fprintf(stderr, "%s: cannot %s: %s\n", FullPath(ToUtf8(name)).c_str(), doing, FileErrorText(err).c_str());
+  std::fprintf(stderr, "%s: cannot %s: %s\n", FullName(ToUtf8(name)).c_str(), doing, FileErrorText(err).c_str());
   detail::RunErrorAt(err == kFileTooLarge ? kDiskFull : err, address);
 }
 
@@ -124,7 +115,7 @@ int SaveOut(TextFileData& d) {
     const FileSave save = d.file.TrySave(err);
     if (save == FileSave::Kept) return 0;
     if (save == FileSave::Failed) return err;
-    StallFor("saving the new line of " + FullPath(Path(d)));
+    StallFor("saving the new line of " + FullName(Path(d)));
   }
 }
 
@@ -182,7 +173,7 @@ int WriteOut(TextFileData& d) {
       if ((err = OpenToAppend(d)) != 0) return err;
       continue;
     }
-    StallFor("waiting for " + FullPath(Path(d)) + ", which another program has locked (nothing was written to it)");
+    StallFor("waiting for " + FullName(Path(d)) + ", which another program has locked (nothing was written to it)");
   }
   int64_t size = 0;
   if (const int err = d.file.Size(size)) return err;

@@ -149,6 +149,31 @@ TEST_F(Files, NamesAreUtf8) {
   EXPECT_EQ(ReadBytes(dir_ / fs::path(u8"wyniki-żółć.ini")), "9\r\n");
 }
 
+// The names the messages give: a relative name in the current folder, a
+// full name as it is.
+TEST_F(Files, AFullNameTakesARelativeNameFromTheCurrentFolder) {
+  const test_support::TempWorkDir work;
+  const std::string full = Utf8(fs::current_path() / fs::path(u8"wyniki-żółć.ini"));
+  EXPECT_EQ(FullName("wyniki-żółć.ini"), full);
+  EXPECT_EQ(FullName(full), full);
+}
+
+#ifndef _WIN32
+TEST(FullName, OfTheRootAndOfAFolderGone) {
+  const auto before = fs::current_path();
+  fs::current_path("/");
+  EXPECT_EQ(FullName("wyniki.ini"), "/wyniki.ini");
+  // The current folder removed: the name as given, not an empty one.
+  {
+    test_support::TempDir gone;
+    fs::current_path(gone.path());
+    fs::remove(gone.path());
+    EXPECT_EQ(FullName("wyniki.ini"), "wyniki.ini");
+  }
+  fs::current_path(before);
+}
+#endif
+
 TEST(FileErrorText, TheRunTimesNumbersInWordsOfTheirOwn) {
   EXPECT_EQ(FileErrorText(kFileNotFound), "no such file");
   EXPECT_EQ(FileErrorText(kAccessDenied), "access denied (not writable, or not a regular file)");

@@ -525,7 +525,7 @@
       file.size = size;
     }
     return {
-      folder: DATA,
+      full,
       // how: 0 to read, 1 to read and write, 2 to make a new one.
       open(name, how) {
         let file = named.get(full(name));
