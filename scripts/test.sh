@@ -9,8 +9,10 @@ Installs the Debian packages that are missing, builds everything into build/
   --soak     the long tests alone (soak)
   -D...      a CMake option for the build, e.g. -DPELTRAVONIX_WERROR=ON
   --help     this text
-The build and the tests run as many at once as there are processors, or as
-CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL say."
+The build runs as many jobs at once as there are processors (or as
+CMAKE_BUILD_PARALLEL_LEVEL says); the tests run two to a processor where they
+mostly wait for real time, one where they keep it busy, on as many processors
+as there are (or as CTEST_PARALLEL_LEVEL says)."
 # The levels are ctest labels; tests/CMakeLists.txt says what each holds.
 select=(-LE soak)
 cmake_options=()
@@ -39,4 +41,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRAVONIX_SDL
   -DPELTRAVONIX_SDL2_WINDOWS="$sdl2_windows" -DPELTRAVONIX_SANITIZE=OFF -DPELTRAVONIX_TSAN=OFF \
   ${cmake_options[@]+"${cmake_options[@]}"}
 cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" "${select[@]}"
+# ctest has two slots a processor; a test that keeps one busy takes both
+# (tests/CMakeLists.txt says which).
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$((2 * ${CTEST_PARALLEL_LEVEL:-$(nproc)}))" \
+  "${select[@]}"
