@@ -185,8 +185,19 @@ def run_scenario(args, scenario):
     return wt.run_scenario(args, scenario, True, WineSession)
 
 
+def with_fast_clock(scenario):
+    """`scenario` with the game's clock ten times as fast, for one that
+    times nothing of the game's: its final screen stays 0.3 s in the window
+    after the menu's k, not 3 s."""
+    def run(session):
+        session.env["PELTRAVONIX_TEST_CLOCK_RATE"] = "10"
+        scenario(session)
+    return run
+
+
 # The window tests' scenarios that apply to a program for Windows.
-SCENARIOS = {name: wt.SCENARIOS[name] for name in ["play", "resize", "full_screen", "farewell", "stdout_full"]}
+SCENARIOS = {"play": wt.SCENARIOS["play"], "farewell": wt.SCENARIOS["farewell"],
+             **{name: with_fast_clock(wt.SCENARIOS[name]) for name in ["resize", "full_screen", "stdout_full"]}}
 
 def make_prefix():
     """Boots the prefix that PELTRAVONIX_WINE_PREFIX names for the sessions
