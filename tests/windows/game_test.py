@@ -10,10 +10,11 @@ whole_game  a game of twenty rounds recorded on the headless host (every
             speed (PELTRAVONIX_TEST_FAST_PLAYBACK): the score
             file's bytes and standard output's bytes are those of the replay
             tool playing the same recording
-exits       the window closed at each screen of the window tests' exits
+exits       the window closed at screens of the window tests' exits
             (tests/window/exits_test.py), one game after another in one Wine
             prefix: exit code 0, exactly the farewell, and the score file
-            as it was where nothing is stored
+            as it was where nothing is stored; at one screen of each way
+            the program waits on Windows (STATES), or at those --states names
 
 RECORDER is record_keys, which writes the recording of a key script's run.
 Exits with 77 (skipped) when Wine or an X tool is missing.
@@ -36,6 +37,18 @@ import exits_test  # noqa: E402
 
 # Scores already there, which the game's own line follows.
 SCORES = b"12\r\n3\r\n"
+
+# The screens the window is closed at: one of each way the program waits on
+# Windows, where the close must reach it, and both that follow the score
+# file's write. What the game does on a close at the other screens (the
+# difficulty, the aiming, after a shot, a round's end, the game's end: each
+# a wait for a key like the menu's, nothing written) is its own code, the
+# same on every system, which the Linux build's exits test closes at.
+STATES = ["title",  # the animation's display frames, a look at the keys after each
+          "menu",  # a wait for a key
+          "flight",  # the shell's display frames, with no look at the keys
+          "table_first",  # a wait for a key after the score file's write
+          "table_second"]  # looks at the keys that became a wait for one
 
 
 def game_folder(session, name, recording):
@@ -136,7 +149,7 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--recorder", required=True)
     parser.add_argument("--edition", required=True)
-    parser.add_argument("--states", type=lambda s: s.split(","), default=exits_test.STATES,
+    parser.add_argument("--states", type=lambda s: s.split(","), default=STATES,
                         help="the screens the window is closed at (exits), of " + ",".join(exits_test.STATES))
     args = parser.parse_args()
     unknown = set(args.states) - set(exits_test.STATES)

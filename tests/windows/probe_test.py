@@ -4,12 +4,16 @@ picture exact in the window, its standard output's bytes as written, its
 standard error, its exit code, a key and a closed window reaching it, and a
 tone in SDL's disk recording exact to the sample.
 
-    probe_test.py SCENARIO --exe sdl_probe.exe
+    probe_test.py [SCENARIO...] --exe sdl_probe.exe
+
+The scenarios (all of them unless named) run one after another in one Wine
+prefix, each one's failure said with its name.
 """
 
 import argparse
 import os
 import struct
+import subprocess
 import sys
 import time
 import types
@@ -64,8 +68,8 @@ def scenario_tone(session):
     holds a tenth of a second of silence, then exactly 12000 samples of the
     square wave, then silence."""
     recording = os.path.join(session.dir, "sound.raw")
-    session.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=windows_path(recording))
-    session.start_game("--tone", "1000", "250", "--exit-after-tone")
+    session.start_game("--tone", "1000", "250", "--exit-after-tone",
+                       env={**session.env, "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": windows_path(recording)})
     code, _, err = session.finish_game()
     check(code == 0, f"exit code {code}: {err}")
     with open(recording, "rb") as f:
@@ -83,17 +87,40 @@ def scenario_tone(session):
 SCENARIOS = {"window": scenario_window, "close": scenario_close, "tone": scenario_tone}
 
 
+def scenarios_in_turn(names):
+    """A scenario that runs the scenarios `names` in one session."""
+    def run(session):
+        failed = []
+        for name in names:
+            try:
+                SCENARIOS[name](session)
+                print(f"{name}: ok")
+            except (wt.Failure, subprocess.TimeoutExpired) as failure:
+                print(f"{name}: FAILED")
+                failed.append(f"{name}: {failure}")
+                if session.game is not None:
+                    session.game.kill()
+                    session.finish_game()
+                    print(f"the probe's standard error:\n{session.game_err}")
+        check(not failed, "; ".join(failed))
+    return run
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("scenarios", nargs="*", metavar="SCENARIO",
+                        help="of " + ", ".join(SCENARIOS) + "; all of them when none is named")
     parser.add_argument("--exe", required=True)
     options = parser.parse_args()
+    unknown = set(options.scenarios) - set(SCENARIOS)
+    if unknown:
+        parser.error("unknown scenarios: " + ", ".join(sorted(unknown)))
     if not os.path.exists(options.exe):
         print(f"skipped: {options.exe} is not built")
         return 77
     # The Session's window is "PELTRAVONIX <edition>".
     args = types.SimpleNamespace(game=options.exe, edition="probe")
-    return wine.run_scenario(args, SCENARIOS[options.scenario])
+    return wine.run_scenario(args, scenarios_in_turn(options.scenarios or list(SCENARIOS)))
 
 
 if __name__ == "__main__":

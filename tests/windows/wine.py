@@ -4,7 +4,9 @@ X server: a Session of tests/window/window_test.py whose program is a .exe.
 WineSession has the Session's methods and their meaning (start_x, command,
 start_game, finish_game, window, geometry, screenshot, shown, xdotool,
 close_window, stop), so a scenario written for the Linux programs can be
-given a .exe: args.game is then the .exe. Each session makes a Wine prefix of its own in
+given a .exe: args.game is then the .exe. Its X server keeps the window
+states that a window manager would (window_states.py), which Wine waits two
+seconds for at each window's end. Each session makes a Wine prefix of its own in
 its temporary folder, quietly (no Mono or Gecko installer is offered) and
 timed (boot_seconds): a copy of the prefix that PELTRAVONIX_WINE_PREFIX
 names where one is there (the tests' fixture windows.prefix boots it,
@@ -98,10 +100,16 @@ class WineSession(wt.Session):
         self.prefix = os.path.join(self.dir, "wine")
         self.boot_seconds = None
         self.game_out = b""
+        self.window_states = None
 
     def start_x(self):
-        """The X server, then a fresh Wine prefix on it."""
+        """The X server with the window states that Wine waits for kept
+        (window_states.py), then a fresh Wine prefix on it."""
         super().start_x()
+        self.window_states = subprocess.Popen(
+            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "window_states.py")],
+            env=self.env, stdout=subprocess.PIPE, text=True)
+        check(self.window_states.stdout.readline() == "ready\n", "window_states.py did not start")
         self.env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         # On a copy of a booted prefix, wineboot only starts the prefix's
@@ -162,6 +170,10 @@ class WineSession(wt.Session):
         if self.env is not None and os.path.isdir(self.prefix):
             subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True, timeout=wt.TIMEOUT)
             subprocess.run([WINESERVER, "-w"], env=self.env, capture_output=True, timeout=wt.TIMEOUT)
+        if self.window_states is not None:
+            self.window_states.kill()
+            self.window_states.wait()
+            self.window_states.stdout.close()
         super().stop()
 
 
@@ -173,8 +185,19 @@ def run_scenario(args, scenario):
     return wt.run_scenario(args, scenario, True, WineSession)
 
 
+def with_fast_clock(scenario):
+    """`scenario` with the game's clock ten times as fast, for one that
+    times nothing of the game's: its final screen stays 0.3 s in the window
+    after the menu's k, not 3 s."""
+    def run(session):
+        session.env["PELTRAVONIX_TEST_CLOCK_RATE"] = "10"
+        scenario(session)
+    return run
+
+
 # The window tests' scenarios that apply to a program for Windows.
-SCENARIOS = {name: wt.SCENARIOS[name] for name in ["play", "resize", "full_screen", "farewell", "stdout_full"]}
+SCENARIOS = {"play": wt.SCENARIOS["play"], "farewell": wt.SCENARIOS["farewell"],
+             **{name: with_fast_clock(wt.SCENARIOS[name]) for name in ["resize", "full_screen", "stdout_full"]}}
 
 def make_prefix():
     """Boots the prefix that PELTRAVONIX_WINE_PREFIX names for the sessions
