@@ -123,6 +123,17 @@ def waits_without_limit(pid):
     return len(call) > 3 and call[0] == PPOLL and call[3] == "0x0"
 
 
+def sleeps_of(pid):
+    """How many times the game's main thread has gone to sleep (its voluntary
+    context switches): the same count at two moments it was blocked means it
+    never woke in between."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/status") as f:
+            return next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches:"))
+    except (OSError, StopIteration):
+        return None
+
+
 def open_for_writing(pid, path):
     """Whether the process has the file at `path` open for reading and
     writing, as the score file is while a score is appended to it."""
@@ -157,24 +168,32 @@ class Player:
         self.rounds_done = 0
         self.menu_seen = 0
         self.fired = 0
+        self.seen_asleep = None  # the main thread's sleeps when its last wait was seen
 
     def picture(self):
         return self.s.picture_in(self.s.screenshot(), self.x0, self.y0, 2)
 
     def key_wait(self):
-        """The picture once the game waits for a key (the picture still, the
-        program's thread blocked on its wait); None when the game has ended."""
+        """The picture once the game waits for a key: the program's thread
+        blocked on its wait without a time limit, and not woken while two
+        pictures taken meanwhile came out the same. The thread must have gone
+        to sleep again since the last wait was seen, so a key pressed there
+        and not yet taken never makes that wait count twice. None when the
+        game has ended."""
+        pid = self.s.game.pid
         end = time.monotonic() + w.TIMEOUT
         while time.monotonic() < end:
             if self.s.game.poll() is not None:
                 return None
+            sleeps = sleeps_of(pid)
+            if not waits_without_limit(pid) or sleeps in (None, self.seen_asleep):
+                time.sleep(0.01)
+                continue
             before = self.picture()
-            waiting = []
-            for _ in range(6):
-                waiting.append(waits_without_limit(self.s.game.pid))
-                time.sleep(0.04)
             after = self.picture()
-            if before is not None and after is not None and before.rgb == after.rgb and all(waiting):
+            if (before is not None and after is not None and before.rgb == after.rgb and
+                    waits_without_limit(pid) and sleeps_of(pid) == sleeps):
+                self.seen_asleep = sleeps
                 return after
         raise w.Failure("the game never waited for a key")
 
