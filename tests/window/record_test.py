@@ -29,14 +29,7 @@ USAGE_EXIT = 64
 # pictures and files, not the game's pace; window_play's playback at the
 # recorded pace is timed against the game's clock.
 CLOCK_RATE = 4
-
-
-def clock_rate(args):
-    """CLOCK_RATE, but where record_replay wants keys that arrive in a delay
-    in edition 1.01: there the delays a key typed at the window can reach
-    (the title's tune, the shot's sound as the shell leaves) are so short
-    that at a faster clock they are over before xdotool's keys arrive."""
-    return 1 if (args.scenario, args.edition) == ("record_replay", "1.01") else CLOCK_RATE
+CLOCK_RATE_VARIABLE = "PELTRAVONIX_TEST_CLOCK_RATE"
 
 
 def run_game(session, *args, env=None, cwd=None):
@@ -258,16 +251,18 @@ def references(session):
     return refs
 
 
-def record_game(session, folder, rounds, busy_keys, refs, ending="k"):
-    """A game played in the window with --record in `folder`; the player's
+def record_game(session, folder, rounds, busy_keys, refs, ending="k", stop_after=None, env=None):
+    """A game played in the window with --record in `folder` (its window
+    closed at the wait after `stop_after` waits, when given); the player's
     waits, the exit code and what the game printed."""
     os.makedirs(folder)
     with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
         f.write(SCORES)
-    session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=session.env,
+    session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=env or session.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     player = Player(session, refs, rounds, busy_keys, ending)
-    player.play()
+    if player.play(stop_after) is not None:
+        session.close_window(player.wid)
     code, out, err = session.finish_game()
     check(code == 0 and not err, f"the recorded game ended with {code}: {err}")
     return player, out
@@ -305,12 +300,13 @@ def key_waits_of(events):
     return looks
 
 
-def compare_game(session, name, rounds, busy_keys, refs, ending="k"):
-    """One game recorded in the window and replayed, checked to give the
-    window's pictures at every wait for a key, output and score file; the
-    player, the recorded events, the score file and the output."""
+def compare_game(session, name, rounds, busy_keys, refs, ending="k", **how):
+    """One game recorded in the window (record_game, `how` its stop and
+    environment) and replayed, checked to give the window's pictures at
+    every wait for a key, output and score file; the player, the recorded
+    events, the score file and the output."""
     played = os.path.join(session.dir, name, "window")
-    player, out = record_game(session, played, rounds, busy_keys, refs, ending)
+    player, out = record_game(session, played, rounds, busy_keys, refs, ending, **how)
     recording = os.path.join(played, "game.rec")
     run, shots = replay(session, os.path.join(session.dir, name, "replay"), recording)
     check(run.returncode == 0, f"{name}: the replay ended with {run.returncode}: {run.stderr.decode()}")
@@ -338,9 +334,21 @@ def scenario_record_replay(session):
     """A game played in the window with keys at its waits, during the title
     tune, and bursts during flights that overflow the buffer, recorded and
     played by the replay tool: the same picture at every wait for a key, the
-    same output and score file."""
+    same output and score file. In edition 1.01 the delays a key typed at the
+    window can reach (the title's tune, the shot's sound as the shell leaves)
+    are so short that at a faster clock they are over before xdotool's keys
+    arrive: there the keys of a busy game come in a game of its own at the
+    system's clock, its window closed once the first exchange is over, and
+    the whole round in another at the faster clock."""
     refs = references(session)
-    _, events, _, _ = compare_game(session, "game", 2, 2, refs)
+    if session.args.edition == "1.01":
+        # The menu's, the difficulty's and the first aim's waits, then the
+        # window closed at the next.
+        _, events, _, _ = compare_game(session, "busy", 1, 1, refs, stop_after=3,
+                                       env={**session.env, CLOCK_RATE_VARIABLE: "1"})
+        compare_game(session, "game", 1, 2, refs)
+    else:
+        _, events, _, _ = compare_game(session, "game", 1, 2, refs)
     kinds = {e[2] for e in events}
     check(sum(1 for e in events if e[0] == "drop") >= 5, "the burst lost no key")
     busy = {"delay"} | ({"retrace"} if session.args.edition == "1.01" else set())
@@ -696,7 +704,7 @@ def main():
     parser.add_argument("--recorder", help="record_keys, which writes the recording of a key script's run")
     args = parser.parse_args()
     scenario, needs_x = SCENARIOS[args.scenario]
-    os.environ["PELTRAVONIX_TEST_CLOCK_RATE"] = str(clock_rate(args))
+    os.environ[CLOCK_RATE_VARIABLE] = str(CLOCK_RATE)
     return w.run_scenario(args, scenario, needs_x)
 
 
