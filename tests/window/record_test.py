@@ -455,16 +455,25 @@ def scenario_window_play(session):
     w.expect_farewell(session, code, esc_out, "Esc in a recorded pause")
 
 
-def page_side(session, *how):
-    """The page's side of a round trip (tests/web/hosts.mjs) in headless
-    Chromium, its score file SCORES at the start."""
+def beside_page(session, how, work):
+    """work() while the page's side of a round trip (tests/web/hosts.mjs,
+    its options `how`) runs in headless Chromium, its score file SCORES at
+    the start; what work() gave, once both have ended well."""
     scores = os.path.join(session.dir, "scores.ini")
     with open(scores, "w", newline="") as f:
         f.write(SCORES)
-    run = subprocess.run([session.args.node, session.args.page_side, "--edition", session.args.edition,
-                          "--site", session.args.site, "--chromium", session.args.chromium, "--scores", scores, *how],
-                         capture_output=True, text=True, timeout=5 * w.TIMEOUT)
-    check(run.returncode == 0, f"the page: {run.stdout}{run.stderr}")
+    page = subprocess.Popen([session.args.node, session.args.page_side, "--edition", session.args.edition,
+                             "--site", session.args.site, "--chromium", session.args.chromium, "--scores", scores,
+                             *how], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        result = work()
+        out, _ = page.communicate(timeout=5 * w.TIMEOUT)
+    except BaseException:
+        page.terminate()
+        page.communicate()
+        raise
+    check(page.returncode == 0, f"the page: {out}")
+    return result
 
 
 def contents(path):
@@ -479,13 +488,19 @@ def scenario_hosts(session):
     file. A game recorded in the page plays in the replay tool and in the
     window (--play, at full speed): the same output and score file, and the
     window, its playback stopped at each wait for a key, shows the replay
-    tool's picture of that wait."""
+    tool's picture of that wait. The page records its game while the window
+    plays its own, and plays the window's while the window plays the page's."""
     refs = references(session)
-    _, _, window_scores, _ = compare_game(session, "window", 1, 0, refs)
+    page_recording = os.path.join(session.dir, "page.rec")
+    made = os.path.join(session.dir, "page-record")
+    window_scores = beside_page(session, ["--record", page_recording, "--out", made],
+                                lambda: compare_game(session, "window", 1, 0, refs)[2])
     recording = os.path.join(session.dir, "window", "window", "game.rec")
-    replayed = os.path.join(session.dir, "window", "replay", "shots")
     played = os.path.join(session.dir, "page-play")
-    page_side(session, "--play", recording, "--out", played)
+    beside_page(session, ["--play", recording, "--out", played],
+                lambda: page_recording_elsewhere(session, page_recording, contents(os.path.join(made, "wyniki.ini"))))
+
+    replayed = os.path.join(session.dir, "window", "replay", "shots")
     names = sorted(os.listdir(replayed))
     shown = sorted(n for n in os.listdir(played) if n.endswith(".png"))
     check(shown == names, f"the page waited for keys at {shown}, the replay tool at {names}")
@@ -498,10 +513,10 @@ def scenario_hosts(session):
           "the window's recording in the page: the score files differ")
     print(f"window -> replay tool, page: {len(names)} waits for a key, the same pictures and score file")
 
-    recording = os.path.join(session.dir, "page.rec")
-    made = os.path.join(session.dir, "page-record")
-    page_side(session, "--record", recording, "--out", made)
-    page_scores = contents(os.path.join(made, "wyniki.ini"))
+
+def page_recording_elsewhere(session, recording, page_scores):
+    """The page's recording, which stored `page_scores`, in the replay tool
+    and in the window, whole and stopped at each wait for a key."""
     run, shots = replay(session, os.path.join(session.dir, "page-replay"), recording)
     check(run.returncode == 0, f"the page's recording in the replay tool ended with {run.returncode}: {run.stderr}")
     check(contents(os.path.join(session.dir, "page-replay", "wyniki.ini")) == page_scores,
@@ -542,8 +557,10 @@ def scenario_hosts(session):
         except w.Failure:
             raise w.Failure(f"the page's recording in the window, stopped at wait {n + 1} (look {look}), "
                             "never showed the replay tool's picture of it")
-        session.xdotool("key", "Escape")
-        session.finish_game()
+        # Its picture is what is compared: how the program then ends is not.
+        session.game.kill()
+        session.game.wait()
+        session.game = None
     print(f"page -> replay tool, window: {len(looks)} waits for a key, the same pictures and score file")
 
 
