@@ -658,8 +658,11 @@ def scenario_size_limit(session):
     session.shown(x0, y0, 2)
     session.xdotool("key", "x", "s", "a")
     recording = os.path.join(folder, "game.rec")
-    # Each key at the aim is a line of the recording: 30 bytes or so.
+    # Each key at the aim is a line of the recording: 30 bytes or so; keys
+    # until it is near its limit, 160 at most.
     for _ in range(8):
+        if os.path.getsize(recording) > limit - 40:
+            break
         session.xdotool("key", "--delay", "30", *(["Up"] * 20))
     w.wait_for("the recording at its limit", lambda: os.path.getsize(recording) > limit - 40)
     session.xdotool("key", "--delay", "30", *(["Down"] * 10))
