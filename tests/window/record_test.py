@@ -127,6 +127,23 @@ def sleeps_of(pid):
         return None
 
 
+def asleep_for(pid, seconds):
+    """Waits until the game's main thread has slept in one wait for events
+    `seconds` on end."""
+    since = {}
+
+    def probe():
+        call, sleeps = w.main_thread_call(pid), sleeps_of(pid)
+        if call[:1] != [PPOLL] or sleeps is None:
+            since.clear()
+        elif since.get("sleeps") != sleeps:
+            since.update(sleeps=sleeps, at=time.monotonic())
+        else:
+            return time.monotonic() - since["at"] >= seconds
+        return False
+    w.wait_for(f"the game asleep for {seconds} s", probe)
+
+
 def open_for_writing(pid, path):
     """Whether the process has the file at `path` open for reading and
     writing, as the score file is while a score is appended to it."""
@@ -448,8 +465,10 @@ def scenario_window_play(session):
             f.write(" ".join(event[:3] + [repr(float(event[3]) + 600000)] + event[4:]) + "\n")
     session.game = subprocess.Popen([session.args.game, "--play", paused], cwd=folder, env=session.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    wid = session.window()
-    time.sleep(float(events[0][3]) / 1000 / CLOCK_RATE + 2)  # the playback waits for its first event
+    session.window()
+    # The playback waits for its first key at the menu: the program's
+    # thread asleep far longer than any delay of the title sleeps.
+    asleep_for(session.game.pid, 0.5)
     session.xdotool("key", "Escape")
     code, esc_out, _ = session.finish_game()
     w.expect_farewell(session, code, esc_out, "Esc in a recorded pause")
