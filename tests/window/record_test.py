@@ -11,6 +11,7 @@ missing for a scenario that needs them.
 """
 
 import argparse
+import concurrent.futures
 import fcntl
 import os
 import resource
@@ -618,36 +619,51 @@ def scenario_stuck(session):
     """A game that cannot store its score, as another program holds the score
     file's lock, keeps trying with its window live; the window's close or
     SIGTERM then ends it within two seconds with one line on standard error
-    and the request's exit code, and the score file is as it was."""
+    and the request's exit code, and the score file is as it was. Each way
+    has a game of its own, the two played at once, the second on an X
+    server of its own."""
     refs = references(session)
+    other = w.Session(session.args)
+    try:
+        other.start_x()
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            ways = [pool.submit(stuck_game, session, refs, "close", 1, "the window was closed"),
+                    pool.submit(stuck_game, other, refs, "SIGTERM", 143, "SIGTERM came")]
+            for way in ways:
+                way.result()
+    finally:
+        other.stop()
+
+
+def stuck_game(session, refs, way, code, why):
+    """A game of the session's, stuck at its score file, ended by `way`."""
     path = os.path.join(session.dir, "wyniki.ini")
     program = f"peltravonix-{session.args.edition}"
     with open(path, "w", newline="") as f:
         f.write(SCORES)
     with open(path, "rb") as held:
         fcntl.flock(held, fcntl.LOCK_EX)
-        for way, code, why in [("close", 1, "the window was closed"), ("SIGTERM", 143, "SIGTERM came")]:
-            player = storing(session, refs)
-            w.wait_for("the game waiting for the score file's lock", lambda: open_for_writing(session.game.pid, path))
-            time.sleep(0.3)
-            check(session.game.poll() is None, f"{way}: the game did not wait for the lock")
-            asked = time.monotonic()
-            if way == "close":
-                session.close_window(player.wid)
-            else:
-                session.game.send_signal(signal.SIGTERM)
-            out, err = session.game.communicate(timeout=w.TIMEOUT)
-            took = time.monotonic() - asked
-            ended, session.game = session.game.returncode, None
-            check(ended == code, f"{way}: exit code {ended}")
-            expected = (f"{program}: {why} while waiting for {path}, which another program has locked "
-                        f"(nothing was written to it); ended with exit code {code}\n")
-            check(err.decode(errors="replace") == expected, f"{way}: standard error {err!r}")
-            check(out == b"", f"{way}: the program wrote {out!r}")
-            check(took < 2, f"{way}: the process ended {took:.2f} s after the request")
-            print(f"{way}: ended {took * 1000:.0f} ms after the request")
-            with open(path, newline="") as f:
-                check(f.read() == SCORES, f"{way}: the score file changed")
+        player = storing(session, refs)
+        w.wait_for("the game waiting for the score file's lock", lambda: open_for_writing(session.game.pid, path))
+        time.sleep(0.3)
+        check(session.game.poll() is None, f"{way}: the game did not wait for the lock")
+        asked = time.monotonic()
+        if way == "close":
+            session.close_window(player.wid)
+        else:
+            session.game.send_signal(signal.SIGTERM)
+        out, err = session.game.communicate(timeout=w.TIMEOUT)
+        took = time.monotonic() - asked
+        ended, session.game = session.game.returncode, None
+        check(ended == code, f"{way}: exit code {ended}")
+        expected = (f"{program}: {why} while waiting for {path}, which another program has locked "
+                    f"(nothing was written to it); ended with exit code {code}\n")
+        check(err.decode(errors="replace") == expected, f"{way}: standard error {err!r}")
+        check(out == b"", f"{way}: the program wrote {out!r}")
+        check(took < 2, f"{way}: the process ended {took:.2f} s after the request")
+        print(f"{way}: ended {took * 1000:.0f} ms after the request")
+        with open(path, newline="") as f:
+            check(f.read() == SCORES, f"{way}: the score file changed")
 
 
 # Seed 2's first round won with two hits, the score stored from the round's
