@@ -166,14 +166,16 @@ class Player:
     presses a key when the game waits for one, and now and then types while
     it is busy. At the end of its last round it presses `ending`: "k" ends
     the game and stores its score (after round 20 it leaves the program),
-    "w" leaves the program."""
+    "w" leaves the program. It looks at the first menu for `think` seconds
+    before its choice."""
 
-    def __init__(self, session, refs, rounds, busy_keys, ending="k"):
+    def __init__(self, session, refs, rounds, busy_keys, ending="k", think=0):
         self.s = session
         self.refs = refs
         self.rounds = rounds
         self.busy_keys = busy_keys
         self.ending = ending
+        self.think = think
         self.leaving = False  # the last key pressed leaves the program
         self.waits = []  # (picture, key) at every wait for a key
         self.rounds_done = 0
@@ -248,6 +250,8 @@ class Player:
                 return picture
             key = self.choose(picture)
             self.waits.append((picture, key))
+            if len(self.waits) == 1:
+                time.sleep(self.think)
             self.press(key)
             self.last = key
             if self.leaving:
@@ -269,16 +273,17 @@ def references(session):
     return refs
 
 
-def record_game(session, folder, rounds, busy_keys, refs, ending="k", stop_after=None, env=None):
+def record_game(session, folder, rounds, busy_keys, refs, ending="k", stop_after=None, env=None, think=0):
     """A game played in the window with --record in `folder` (its window
-    closed at the wait after `stop_after` waits, when given); the player's
-    waits, the exit code and what the game printed."""
+    closed at the wait after `stop_after` waits, when given; the player
+    pausing `think` seconds at the menu); the player's waits, the exit code
+    and what the game printed."""
     os.makedirs(folder)
     with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
         f.write(SCORES)
     session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=env or session.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    player = Player(session, refs, rounds, busy_keys, ending)
+    player = Player(session, refs, rounds, busy_keys, ending, think)
     if player.play(stop_after) is not None:
         session.close_window(player.wid)
     code, out, err = session.finish_game()
@@ -319,10 +324,10 @@ def key_waits_of(events):
 
 
 def compare_game(session, name, rounds, busy_keys, refs, ending="k", **how):
-    """One game recorded in the window (record_game, `how` its stop and
-    environment) and replayed, checked to give the window's pictures at
-    every wait for a key, output and score file; the player, the recorded
-    events, the score file and the output."""
+    """One game recorded in the window (record_game, `how` its stop, its
+    environment and the player's pause at the menu) and replayed, checked to
+    give the window's pictures at every wait for a key, output and score
+    file; the player, the recorded events, the score file and the output."""
     played = os.path.join(session.dir, name, "window")
     player, out = record_game(session, played, rounds, busy_keys, refs, ending, **how)
     recording = os.path.join(played, "game.rec")
@@ -414,7 +419,9 @@ def scenario_window_play(session):
     speed, deaf to the player's keys but Esc: the same output and score file
     as the game recorded; Esc leaves it as closing the window does."""
     refs = references(session)
-    _, events, scores, out = compare_game(session, "window", 1, 1, refs, ending="w")
+    # A playback that did not wait for the recorded moments would come out
+    # shorter than the game by the player's pause at the menu, at the least.
+    _, events, scores, out = compare_game(session, "window", 1, 1, refs, ending="w", think=1)
     recording = os.path.join(session.dir, "window", "window", "game.rec")
     span = float(events[-1][3]) / 1000
 
