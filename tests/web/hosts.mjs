@@ -28,6 +28,9 @@ async function open(url) {
   return page;
 }
 const ended = (page) => until(page, () => window.peltravonix.exitCode !== null, 'the end of the program', 120000);
+// A recording played to its end: the pictures at its waits are compared,
+// not its pace, so the page's clock runs at its fastest.
+const PLAYBACK_RATE = '&rate=100';
 const linkData = (bytes) => bytes.toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 
 await run(browser, server, errors, async () => {
@@ -40,7 +43,8 @@ await run(browser, server, errors, async () => {
   if (options.play) {
     await page.close();
     const recording = readFileSync(options.play);
-    const watch = await open(`${origin}?edition=${edition}&test${FAST}#nagranie=${linkData(deflateSync(recording))}`);
+    const link = `#nagranie=${linkData(deflateSync(recording))}`;
+    const watch = await open(`${origin}?edition=${edition}&test${PLAYBACK_RATE}${link}`);
     await ended(watch);
     const playback = await watch.evaluate(() => window.peltravonix.playback);
     for (const { look, png } of playback.shots) writeFileSync(join(out, `look-${look}.png`), Buffer.from(png));

@@ -11,6 +11,7 @@ missing for a scenario that needs them.
 """
 
 import argparse
+import concurrent.futures
 import fcntl
 import os
 import resource
@@ -29,14 +30,7 @@ USAGE_EXIT = 64
 # pictures and files, not the game's pace; window_play's playback at the
 # recorded pace is timed against the game's clock.
 CLOCK_RATE = 4
-
-
-def clock_rate(args):
-    """CLOCK_RATE, but where record_replay wants keys that arrive in a delay
-    in edition 1.01: there the delays a key typed at the window can reach
-    (the title's tune, the shot's sound as the shell leaves) are so short
-    that at a faster clock they are over before xdotool's keys arrive."""
-    return 1 if (args.scenario, args.edition) == ("record_replay", "1.01") else CLOCK_RATE
+CLOCK_RATE_VARIABLE = "PELTRAVONIX_TEST_CLOCK_RATE"
 
 
 def run_game(session, *args, env=None, cwd=None):
@@ -123,6 +117,34 @@ def waits_without_limit(pid):
     return len(call) > 3 and call[0] == PPOLL and call[3] == "0x0"
 
 
+def sleeps_of(pid):
+    """How many times the game's main thread has gone to sleep (its voluntary
+    context switches): the same count at two moments it was blocked means it
+    never woke in between."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/status") as f:
+            return next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches:"))
+    except (OSError, StopIteration):
+        return None
+
+
+def asleep_for(pid, seconds):
+    """Waits until the game's main thread has slept in one wait for events
+    `seconds` on end."""
+    since = {}
+
+    def probe():
+        call, sleeps = w.main_thread_call(pid), sleeps_of(pid)
+        if call[:1] != [PPOLL] or sleeps is None:
+            since.clear()
+        elif since.get("sleeps") != sleeps:
+            since.update(sleeps=sleeps, at=time.monotonic())
+        else:
+            return time.monotonic() - since["at"] >= seconds
+        return False
+    w.wait_for(f"the game asleep for {seconds} s", probe)
+
+
 def open_for_writing(pid, path):
     """Whether the process has the file at `path` open for reading and
     writing, as the score file is while a score is appended to it."""
@@ -144,37 +166,47 @@ class Player:
     presses a key when the game waits for one, and now and then types while
     it is busy. At the end of its last round it presses `ending`: "k" ends
     the game and stores its score (after round 20 it leaves the program),
-    "w" leaves the program."""
+    "w" leaves the program. It looks at the first menu for `think` seconds
+    before its choice."""
 
-    def __init__(self, session, refs, rounds, busy_keys, ending="k"):
+    def __init__(self, session, refs, rounds, busy_keys, ending="k", think=0):
         self.s = session
         self.refs = refs
         self.rounds = rounds
         self.busy_keys = busy_keys
         self.ending = ending
+        self.think = think
         self.leaving = False  # the last key pressed leaves the program
         self.waits = []  # (picture, key) at every wait for a key
         self.rounds_done = 0
         self.menu_seen = 0
         self.fired = 0
+        self.seen_asleep = None  # the main thread's sleeps when its last wait was seen
 
     def picture(self):
         return self.s.picture_in(self.s.screenshot(), self.x0, self.y0, 2)
 
     def key_wait(self):
-        """The picture once the game waits for a key (the picture still, the
-        program's thread blocked on its wait); None when the game has ended."""
+        """The picture once the game waits for a key: the program's thread
+        blocked on its wait without a time limit, and not woken while two
+        pictures taken meanwhile came out the same. The thread must have gone
+        to sleep again since the last wait was seen, so a key pressed there
+        and not yet taken never makes that wait count twice. None when the
+        game has ended."""
+        pid = self.s.game.pid
         end = time.monotonic() + w.TIMEOUT
         while time.monotonic() < end:
             if self.s.game.poll() is not None:
                 return None
+            sleeps = sleeps_of(pid)
+            if not waits_without_limit(pid) or sleeps in (None, self.seen_asleep):
+                time.sleep(0.01)
+                continue
             before = self.picture()
-            waiting = []
-            for _ in range(6):
-                waiting.append(waits_without_limit(self.s.game.pid))
-                time.sleep(0.04)
             after = self.picture()
-            if before is not None and after is not None and before.rgb == after.rgb and all(waiting):
+            if (before is not None and after is not None and before.rgb == after.rgb and
+                    waits_without_limit(pid) and sleeps_of(pid) == sleeps):
+                self.seen_asleep = sleeps
                 return after
         raise w.Failure("the game never waited for a key")
 
@@ -218,6 +250,8 @@ class Player:
                 return picture
             key = self.choose(picture)
             self.waits.append((picture, key))
+            if len(self.waits) == 1:
+                time.sleep(self.think)
             self.press(key)
             self.last = key
             if self.leaving:
@@ -239,16 +273,19 @@ def references(session):
     return refs
 
 
-def record_game(session, folder, rounds, busy_keys, refs, ending="k"):
-    """A game played in the window with --record in `folder`; the player's
-    waits, the exit code and what the game printed."""
+def record_game(session, folder, rounds, busy_keys, refs, ending="k", stop_after=None, env=None, think=0):
+    """A game played in the window with --record in `folder` (its window
+    closed at the wait after `stop_after` waits, when given; the player
+    pausing `think` seconds at the menu); the player's waits, the exit code
+    and what the game printed."""
     os.makedirs(folder)
     with open(os.path.join(folder, "wyniki.ini"), "w", newline="") as f:
         f.write(SCORES)
-    session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=session.env,
+    session.game = subprocess.Popen([session.args.game, "--record", "game.rec"], cwd=folder, env=env or session.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    player = Player(session, refs, rounds, busy_keys, ending)
-    player.play()
+    player = Player(session, refs, rounds, busy_keys, ending, think)
+    if player.play(stop_after) is not None:
+        session.close_window(player.wid)
     code, out, err = session.finish_game()
     check(code == 0 and not err, f"the recorded game ended with {code}: {err}")
     return player, out
@@ -286,12 +323,13 @@ def key_waits_of(events):
     return looks
 
 
-def compare_game(session, name, rounds, busy_keys, refs, ending="k"):
-    """One game recorded in the window and replayed, checked to give the
-    window's pictures at every wait for a key, output and score file; the
-    player, the recorded events, the score file and the output."""
+def compare_game(session, name, rounds, busy_keys, refs, ending="k", **how):
+    """One game recorded in the window (record_game, `how` its stop, its
+    environment and the player's pause at the menu) and replayed, checked to
+    give the window's pictures at every wait for a key, output and score
+    file; the player, the recorded events, the score file and the output."""
     played = os.path.join(session.dir, name, "window")
-    player, out = record_game(session, played, rounds, busy_keys, refs, ending)
+    player, out = record_game(session, played, rounds, busy_keys, refs, ending, **how)
     recording = os.path.join(played, "game.rec")
     run, shots = replay(session, os.path.join(session.dir, name, "replay"), recording)
     check(run.returncode == 0, f"{name}: the replay ended with {run.returncode}: {run.stderr.decode()}")
@@ -319,9 +357,21 @@ def scenario_record_replay(session):
     """A game played in the window with keys at its waits, during the title
     tune, and bursts during flights that overflow the buffer, recorded and
     played by the replay tool: the same picture at every wait for a key, the
-    same output and score file."""
+    same output and score file. In edition 1.01 the delays a key typed at the
+    window can reach (the title's tune, the shot's sound as the shell leaves)
+    are so short that at a faster clock they are over before xdotool's keys
+    arrive: there the keys of a busy game come in a game of its own at the
+    system's clock, its window closed once the first exchange is over, and
+    the whole round in another at the faster clock."""
     refs = references(session)
-    _, events, _, _ = compare_game(session, "game", 2, 2, refs)
+    if session.args.edition == "1.01":
+        # The menu's, the difficulty's and the first aim's waits, then the
+        # window closed at the next.
+        _, events, _, _ = compare_game(session, "busy", 1, 1, refs, stop_after=3,
+                                       env={**session.env, CLOCK_RATE_VARIABLE: "1"})
+        compare_game(session, "game", 1, 2, refs)
+    else:
+        _, events, _, _ = compare_game(session, "game", 1, 2, refs)
     kinds = {e[2] for e in events}
     check(sum(1 for e in events if e[0] == "drop") >= 5, "the burst lost no key")
     busy = {"delay"} | ({"retrace"} if session.args.edition == "1.01" else set())
@@ -369,7 +419,9 @@ def scenario_window_play(session):
     speed, deaf to the player's keys but Esc: the same output and score file
     as the game recorded; Esc leaves it as closing the window does."""
     refs = references(session)
-    _, events, scores, out = compare_game(session, "window", 1, 1, refs, ending="w")
+    # A playback that did not wait for the recorded moments would come out
+    # shorter than the game by the player's pause at the menu, at the least.
+    _, events, scores, out = compare_game(session, "window", 1, 1, refs, ending="w", think=1)
     recording = os.path.join(session.dir, "window", "window", "game.rec")
     span = float(events[-1][3]) / 1000
 
@@ -421,23 +473,34 @@ def scenario_window_play(session):
             f.write(" ".join(event[:3] + [repr(float(event[3]) + 600000)] + event[4:]) + "\n")
     session.game = subprocess.Popen([session.args.game, "--play", paused], cwd=folder, env=session.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    wid = session.window()
-    time.sleep(float(events[0][3]) / 1000 / CLOCK_RATE + 2)  # the playback waits for its first event
+    session.window()
+    # The playback waits for its first key at the menu: the program's
+    # thread asleep far longer than any delay of the title sleeps.
+    asleep_for(session.game.pid, 0.5)
     session.xdotool("key", "Escape")
     code, esc_out, _ = session.finish_game()
     w.expect_farewell(session, code, esc_out, "Esc in a recorded pause")
 
 
-def page_side(session, *how):
-    """The page's side of a round trip (tests/web/hosts.mjs) in headless
-    Chromium, its score file SCORES at the start."""
+def beside_page(session, how, work):
+    """work() while the page's side of a round trip (tests/web/hosts.mjs,
+    its options `how`) runs in headless Chromium, its score file SCORES at
+    the start; what work() gave, once both have ended well."""
     scores = os.path.join(session.dir, "scores.ini")
     with open(scores, "w", newline="") as f:
         f.write(SCORES)
-    run = subprocess.run([session.args.node, session.args.page_side, "--edition", session.args.edition,
-                          "--site", session.args.site, "--chromium", session.args.chromium, "--scores", scores, *how],
-                         capture_output=True, text=True, timeout=5 * w.TIMEOUT)
-    check(run.returncode == 0, f"the page: {run.stdout}{run.stderr}")
+    page = subprocess.Popen([session.args.node, session.args.page_side, "--edition", session.args.edition,
+                             "--site", session.args.site, "--chromium", session.args.chromium, "--scores", scores,
+                             *how], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        result = work()
+        out, _ = page.communicate(timeout=5 * w.TIMEOUT)
+    except BaseException:
+        page.terminate()
+        page.communicate()
+        raise
+    check(page.returncode == 0, f"the page: {out}")
+    return result
 
 
 def contents(path):
@@ -452,13 +515,19 @@ def scenario_hosts(session):
     file. A game recorded in the page plays in the replay tool and in the
     window (--play, at full speed): the same output and score file, and the
     window, its playback stopped at each wait for a key, shows the replay
-    tool's picture of that wait."""
+    tool's picture of that wait. The page records its game while the window
+    plays its own, and plays the window's while the window plays the page's."""
     refs = references(session)
-    _, _, window_scores, _ = compare_game(session, "window", 1, 0, refs)
+    page_recording = os.path.join(session.dir, "page.rec")
+    made = os.path.join(session.dir, "page-record")
+    window_scores = beside_page(session, ["--record", page_recording, "--out", made],
+                                lambda: compare_game(session, "window", 1, 0, refs)[2])
     recording = os.path.join(session.dir, "window", "window", "game.rec")
-    replayed = os.path.join(session.dir, "window", "replay", "shots")
     played = os.path.join(session.dir, "page-play")
-    page_side(session, "--play", recording, "--out", played)
+    beside_page(session, ["--play", recording, "--out", played],
+                lambda: page_recording_elsewhere(session, page_recording, contents(os.path.join(made, "wyniki.ini"))))
+
+    replayed = os.path.join(session.dir, "window", "replay", "shots")
     names = sorted(os.listdir(replayed))
     shown = sorted(n for n in os.listdir(played) if n.endswith(".png"))
     check(shown == names, f"the page waited for keys at {shown}, the replay tool at {names}")
@@ -471,10 +540,10 @@ def scenario_hosts(session):
           "the window's recording in the page: the score files differ")
     print(f"window -> replay tool, page: {len(names)} waits for a key, the same pictures and score file")
 
-    recording = os.path.join(session.dir, "page.rec")
-    made = os.path.join(session.dir, "page-record")
-    page_side(session, "--record", recording, "--out", made)
-    page_scores = contents(os.path.join(made, "wyniki.ini"))
+
+def page_recording_elsewhere(session, recording, page_scores):
+    """The page's recording, which stored `page_scores`, in the replay tool
+    and in the window, whole and stopped at each wait for a key."""
     run, shots = replay(session, os.path.join(session.dir, "page-replay"), recording)
     check(run.returncode == 0, f"the page's recording in the replay tool ended with {run.returncode}: {run.stderr}")
     check(contents(os.path.join(session.dir, "page-replay", "wyniki.ini")) == page_scores,
@@ -515,8 +584,10 @@ def scenario_hosts(session):
         except w.Failure:
             raise w.Failure(f"the page's recording in the window, stopped at wait {n + 1} (look {look}), "
                             "never showed the replay tool's picture of it")
-        session.xdotool("key", "Escape")
-        session.finish_game()
+        # Its picture is what is compared: how the program then ends is not.
+        session.game.kill()
+        session.game.wait()
+        session.game = None
     print(f"page -> replay tool, window: {len(looks)} waits for a key, the same pictures and score file")
 
 
@@ -555,36 +626,51 @@ def scenario_stuck(session):
     """A game that cannot store its score, as another program holds the score
     file's lock, keeps trying with its window live; the window's close or
     SIGTERM then ends it within two seconds with one line on standard error
-    and the request's exit code, and the score file is as it was."""
+    and the request's exit code, and the score file is as it was. Each way
+    has a game of its own, the two played at once, the second on an X
+    server of its own."""
     refs = references(session)
+    other = w.Session(session.args)
+    try:
+        other.start_x()
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            ways = [pool.submit(stuck_game, session, refs, "close", 1, "the window was closed"),
+                    pool.submit(stuck_game, other, refs, "SIGTERM", 143, "SIGTERM came")]
+            for way in ways:
+                way.result()
+    finally:
+        other.stop()
+
+
+def stuck_game(session, refs, way, code, why):
+    """A game of the session's, stuck at its score file, ended by `way`."""
     path = os.path.join(session.dir, "wyniki.ini")
     program = f"peltravonix-{session.args.edition}"
     with open(path, "w", newline="") as f:
         f.write(SCORES)
     with open(path, "rb") as held:
         fcntl.flock(held, fcntl.LOCK_EX)
-        for way, code, why in [("close", 1, "the window was closed"), ("SIGTERM", 143, "SIGTERM came")]:
-            player = storing(session, refs)
-            w.wait_for("the game waiting for the score file's lock", lambda: open_for_writing(session.game.pid, path))
-            time.sleep(0.3)
-            check(session.game.poll() is None, f"{way}: the game did not wait for the lock")
-            asked = time.monotonic()
-            if way == "close":
-                session.close_window(player.wid)
-            else:
-                session.game.send_signal(signal.SIGTERM)
-            out, err = session.game.communicate(timeout=w.TIMEOUT)
-            took = time.monotonic() - asked
-            ended, session.game = session.game.returncode, None
-            check(ended == code, f"{way}: exit code {ended}")
-            expected = (f"{program}: {why} while waiting for {path}, which another program has locked "
-                        f"(nothing was written to it); ended with exit code {code}\n")
-            check(err.decode(errors="replace") == expected, f"{way}: standard error {err!r}")
-            check(out == b"", f"{way}: the program wrote {out!r}")
-            check(took < 2, f"{way}: the process ended {took:.2f} s after the request")
-            print(f"{way}: ended {took * 1000:.0f} ms after the request")
-            with open(path, newline="") as f:
-                check(f.read() == SCORES, f"{way}: the score file changed")
+        player = storing(session, refs)
+        w.wait_for("the game waiting for the score file's lock", lambda: open_for_writing(session.game.pid, path))
+        time.sleep(0.3)
+        check(session.game.poll() is None, f"{way}: the game did not wait for the lock")
+        asked = time.monotonic()
+        if way == "close":
+            session.close_window(player.wid)
+        else:
+            session.game.send_signal(signal.SIGTERM)
+        out, err = session.game.communicate(timeout=w.TIMEOUT)
+        took = time.monotonic() - asked
+        ended, session.game = session.game.returncode, None
+        check(ended == code, f"{way}: exit code {ended}")
+        expected = (f"{program}: {why} while waiting for {path}, which another program has locked "
+                    f"(nothing was written to it); ended with exit code {code}\n")
+        check(err.decode(errors="replace") == expected, f"{way}: standard error {err!r}")
+        check(out == b"", f"{way}: the program wrote {out!r}")
+        check(took < 2, f"{way}: the process ended {took:.2f} s after the request")
+        print(f"{way}: ended {took * 1000:.0f} ms after the request")
+        with open(path, newline="") as f:
+            check(f.read() == SCORES, f"{way}: the score file changed")
 
 
 # Seed 2's first round won with two hits, the score stored from the round's
@@ -614,8 +700,11 @@ def scenario_size_limit(session):
     session.shown(x0, y0, 2)
     session.xdotool("key", "x", "s", "a")
     recording = os.path.join(folder, "game.rec")
-    # Each key at the aim is a line of the recording: 30 bytes or so.
+    # Each key at the aim is a line of the recording: 30 bytes or so; keys
+    # until it is near its limit, 160 at most.
     for _ in range(8):
+        if os.path.getsize(recording) > limit - 40:
+            break
         session.xdotool("key", "--delay", "30", *(["Up"] * 20))
     w.wait_for("the recording at its limit", lambda: os.path.getsize(recording) > limit - 40)
     session.xdotool("key", "--delay", "30", *(["Down"] * 10))
@@ -677,7 +766,7 @@ def main():
     parser.add_argument("--recorder", help="record_keys, which writes the recording of a key script's run")
     args = parser.parse_args()
     scenario, needs_x = SCENARIOS[args.scenario]
-    os.environ["PELTRAVONIX_TEST_CLOCK_RATE"] = str(clock_rate(args))
+    os.environ[CLOCK_RATE_VARIABLE] = str(CLOCK_RATE)
     return w.run_scenario(args, scenario, needs_x)
 
 
