@@ -82,15 +82,20 @@ export function replayRecording(tool, work, name, recording, files = {}) {
 // The looks of a recording's keys, in order.
 export const keyLooks = (recording) => recording.split('\n').filter((l) => l.startsWith('key ')).map((l) => Number(l.split(' ')[1]));
 
-// The canvas as 0xRRGGBB values.
-export async function canvasPixels(page) {
-  const rgba = await page.evaluate(() => {
+// The canvas as 0xRRGGBB values; with `first`, the program's first picture
+// instead. The bytes cross from the page as base64 text: as an array of a
+// million numbers they took half a second.
+export async function canvasPixels(page, first = false) {
+  const base64 = await page.evaluate((first) => {
     const c = document.getElementById('screen');
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
-  });
-  return fromRgba(rgba);
+    const rgba = first ? window.peltravonix.firstPresents[0] : c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, first);
+  return fromRgba(Buffer.from(base64, 'base64'));
 }
-export function fromRgba(rgba) {
+function fromRgba(rgba) {
   const out = new Uint32Array(rgba.length / 4);
   for (let i = 0; i < out.length; i++) out[i] = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
   return out;

@@ -9,7 +9,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, downloadsTo, fromRgba, options as parse, replay as replayIn, samePicture, SEED, type, W, run } from './game.mjs';
+import { canvasPixels, check, downloadsTo, options as parse, replay as replayIn, samePicture, SEED, type, W, run } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'replay', 'render', 'chromium', 'work'], 'web_test.mjs');
@@ -51,7 +51,7 @@ await run(browser, server, errors, async () => {
   const page = await open();
   check(await page.title() === `PELTRAVONIX ${edition}`, 'the page is titled with the name and the edition');
   await until(page, () => window.peltravonix.firstPresents.length > 0, 'the first picture');
-  samePicture(fromRgba(await page.evaluate(() => Array.from(window.peltravonix.firstPresents[0]))), first.shots.title, 'title');
+  samePicture(await canvasPixels(page, true), first.shots.title, 'title');
   // Silent until the first key: the title tune's first note is made (and
   // goes on in time) but the browser is given nothing to play.
   const silent = await page.evaluate(() => [window.peltravonix.samples.length, window.soundsStarted]);
