@@ -11,7 +11,7 @@ export const SEED = 1;
 // With &test: the page's clock this many times faster, for the tests that
 // check pictures, keys and files rather than the game's pace and sound (a
 // recording made so is played back so, at the same pace).
-export const FAST = '&rate=4';
+export const FAST = '&rate=25';
 export const W = 640, H = 480;
 
 // --name value pairs; every name in `required` must be given.
