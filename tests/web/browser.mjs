@@ -33,6 +33,12 @@ export function watchErrors(page, errors) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Waits until fn() in the page is truthy, or `ms` have passed: for a change
+// that the test then looks at and reports itself.
+export async function soon(page, fn, ms = 2000) {
+  await page.waitForFunction(fn, { timeout: ms, polling: 10 }).catch(() => {});
+}
+
 // Waits until fn() in the page is truthy.
 export async function until(page, fn, what, ms = 20000) {
   try {

@@ -8,8 +8,8 @@
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, downloadsTo, options as parse, replay as replayIn, samePicture, SEED, type, W, run } from './game.mjs';
+import { launch, sleep, soon, until, watchErrors } from './browser.mjs';
+import { canvasPixels, check, downloadsTo, FAST, options as parse, replay as replayIn, samePicture, SEED, type, W, run } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'replay', 'render', 'chromium', 'work'], 'web_test.mjs');
@@ -54,6 +54,7 @@ await run(browser, server, errors, async () => {
   samePicture(await canvasPixels(page, true), first.shots.title, 'title');
   // Silent until the first key: the title tune's first note is made (and
   // goes on in time) but the browser is given nothing to play.
+  await soon(page, () => window.peltravonix.samples.length > 0);
   const silent = await page.evaluate(() => [window.peltravonix.samples.length, window.soundsStarted]);
   check(silent[0] > 0 && silent[1] === 0,
     `before the first key the page plays nothing (${silent[1]} sounds started for ${silent[0]} made)`);
@@ -127,10 +128,14 @@ await run(browser, server, errors, async () => {
   check(badCells === 0, `the canvas shows each of the 2000 cells in its two colours (${badCells} differ)`);
   check(await page.$eval('#again', (b) => !b.hidden), 'a button offers to start again');
 
-  // Reloaded, the browser still holds the score: the next game's table has both.
+  // Enter starts again; loaded again, the browser still holds the score: the
+  // next game's table has both (a game on the faster clock: what it sounds
+  // like was heard above).
   await page.keyboard.press('Enter');
   await page.waitForNavigation();
   await until(page, () => window.peltravonix.firstPresents.length > 0, 'the first picture after the reload');
+  await page.goto(base + FAST);
+  await until(page, () => window.peltravonix.firstPresents.length > 0, 'the first picture on the faster clock');
   const second = replay('second', 'xsa<space>x<space>xk<shot:table>xxk', { 'wyniki.ini': stored });
   await page.keyboard.press('x');
   for (const key of ['s', 'a', 'Space', 'x', 'Space', 'x', 'k']) await type(page, key);
@@ -200,12 +205,12 @@ await run(browser, server, errors, async () => {
     'the game keys do not scroll the page');
   // Full screen on F11 and Alt+Enter, and back.
   await keys.keyboard.press('F11');
-  await sleep(300);
+  await soon(keys, () => document.fullscreenElement);
   const full = await keys.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
   await keys.keyboard.down('Alt');
   await keys.keyboard.press('Enter');
   await keys.keyboard.up('Alt');
-  await sleep(300);
+  await soon(keys, () => !document.fullscreenElement);
   const back = await keys.evaluate(() => document.fullscreenElement);
   check(full === 'stage' && back === null, `F11 shows the picture full screen, Alt+Enter leaves it (${full}, ${back})`);
   await keys.close();
