@@ -1,15 +1,15 @@
 // The page on a phone (Chromium's touch emulation, 390x844 at three device
 // pixels a pixel), played by taps alone as a new player would: a whole game
 // from the title to the score table and the farewell, every screen as the
-// replay tool shows it for the same keys, the score file as it writes it,
-// sound from the first tap, a held button repeating like a held key, the
-// controls hidden by a real key and back at the next touch, and no scroll or
-// zoom from any tap.
+// replay tool shows it for the same keys, the score file as it writes it
+// (on the page's faster clock); sound from the first tap, a held button
+// repeating like a held key, the controls hidden by a real key and back at
+// the next touch, and no scroll or zoom from any tap.
 //   node touch_test.mjs --edition E --site DIR --replay TOOL --chromium EXE --work DIR
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, options as parse, replay, samePicture, SEED, whenWaiting, run } from './game.mjs';
+import { canvasPixels, check, FAST, options as parse, replay, samePicture, SEED, whenWaiting, run } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['edition', 'site', 'replay', 'chromium', 'work'], 'touch_test.mjs');
@@ -19,7 +19,7 @@ const url = `http://127.0.0.1:${server.address().port}/?edition=${edition}&seed=
 const browser = await launch(options.chromium);
 const errors = [];
 
-async function phone() {
+async function phone(rate = '') {
   const page = await browser.newPage();
   watchErrors(page, errors);
   await page.evaluateOnNewDocument(() => {
@@ -32,7 +32,7 @@ async function phone() {
   });
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   await (await page.createCDPSession()).send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34 } });
-  await page.goto(url);
+  await page.goto(url + rate);
   await until(page, () => window.peltravonix.ready, 'the page');
   return page;
 }
@@ -57,7 +57,7 @@ await run(browser, server, errors, async () => {
 
   const game = replay(options.replay, work, 'taps',
     '<enter><shot:menu>s<shot:difficulty>a<shot:battlefield><space><enter><space><enter><shot:roundend>k<shot:table><enter><enter>k');
-  const page = await phone();
+  const page = await phone(FAST);
   check(await page.$eval('#touch', (t) => !t.hidden), 'on a touch screen the page shows its touch controls');
   const labels = await page.$$eval('#touch button[data-key]', (bs) => bs.map((b) => `${b.dataset.key}=${b.textContent}`));
   check(labels.join('|') === 'ArrowUp=kąt +1↑|ArrowLeft=siła −1←|ArrowRight=siła +1→|ArrowDown=kąt −1↓|' +
@@ -65,15 +65,12 @@ await run(browser, server, errors, async () => {
     't=(T)rudnyt|n=(N)astępna turan|m=(M)enum|w=(W)yjdz do DOSUw', `each button says what it does and its key (${labels.join('|')})`);
 
   // The title ends on a tap on the picture, which gives Enter.
-  const silent = await page.evaluate(() => window.soundsStarted);
   await page.touchscreen.tap(...await picture(page));
   await until(page, () => window.peltravonix.waitingForKey, 'the menu');
   check(JSON.stringify(await page.evaluate(() => window.peltravonix.keys.map((k) => k.slice(0, 2)))) === '[[13,28]]',
     'a tap on the picture is the key Enter');
   samePicture(await canvasPixels(page), game.shots.menu, 'menu');
   await tap(page, middle(page, button('s')), '(S)tart');
-  check(silent === 0 && await page.evaluate(() => window.soundsStarted) > 0,
-    `silent before the first tap, the menu's beep heard after it (${silent} sounds before)`);
   samePicture(await canvasPixels(page), game.shots.difficulty, 'difficulty');
   await tap(page, middle(page, button('a')), 'ł(A)twy');
   samePicture(await canvasPixels(page), game.shots.battlefield, 'battlefield');
@@ -96,11 +93,17 @@ await run(browser, server, errors, async () => {
     'no tap scrolled or zoomed the page');
   await page.close();
 
-  // A held button repeats as a held key does, and stops when let go.
+  // On the real clock, which sounds: silent until the first tap, the menu's
+  // beep heard after it.
   const held = await phone();
   const [tx, ty] = await picture(held);
+  const silent = await held.evaluate(() => window.soundsStarted);
   await held.touchscreen.tap(tx, ty);
-  for (const key of ['s', 'a']) await tap(held, middle(held, button(key)), key);
+  await tap(held, middle(held, button('s')), '(S)tart');
+  check(silent === 0 && await held.evaluate(() => window.soundsStarted) > 0,
+    `silent before the first tap, the menu's beep heard after it (${silent} sounds before)`);
+  // A held button repeats as a held key does, and stops when let go.
+  await tap(held, middle(held, button('a')), 'ł(A)twy');
   const before = await held.evaluate(() => window.peltravonix.keys.length);
   const [rx, ry] = await middle(held, button('ArrowRight'));
   await held.touchscreen.touchStart(rx, ry);
