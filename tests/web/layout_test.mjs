@@ -8,14 +8,14 @@
 // picture or out of the way, and nothing under the safe areas or over the
 // picture.
 //   node layout_test.mjs --site DIR --chromium EXE
-import { launch, sleep, until, watchErrors } from './browser.mjs';
-import { canvasPixels, check, options as parse, SEED, W, H, run } from './game.mjs';
+import { launch, soon, until, watchErrors } from './browser.mjs';
+import { canvasPixels, check, FAST, options as parse, SEED, W, H, run } from './game.mjs';
 import { readPng } from './png.mjs';
 import { serve } from '../../host/web/serve.mjs';
 
 const options = parse(['site', 'chromium'], 'layout_test.mjs');
 const server = await serve(options.site);
-const url = `http://127.0.0.1:${server.address().port}/?seed=${SEED}&test`;
+const url = `http://127.0.0.1:${server.address().port}/?seed=${SEED}&test${FAST}`;
 const browser = await launch(options.chromium);
 const errors = [];
 
@@ -36,6 +36,8 @@ const cases = [
   ['tablet, landscape', 1180, 820, 2, true, tablet, 640, 480, 2, 'below'],
 ];
 
+// No transition of the page's style (the bar fading in or out) under way.
+const settled = () => document.getAnimations().length === 0;
 const near = (a, b) => Math.abs(a - b) < 0.02;
 const inside = (r, box) => r.x >= box.x - 0.01 && r.y >= box.y - 0.01 && r.x + r.w <= box.x + box.w + 0.01 &&
   r.y + r.h <= box.y + box.h + 0.01;
@@ -54,7 +56,7 @@ await run(browser, server, errors, async () => {
     if (touch) await page.touchscreen.tap(shown.x + shown.w / 2, shown.y + shown.h / 2);
     else await page.keyboard.press('x');
     await until(page, () => window.peltravonix.waitingForKey, 'the menu');
-    await sleep(200);
+    await soon(page, settled);
     const placed = await page.evaluate(() => {
       const rect = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; };
       const shownControls = [...document.querySelectorAll('#touch button, #bar button, #bar .button, #bar a')]
@@ -84,10 +86,10 @@ await run(browser, server, errors, async () => {
         // The bar out of sight comes at a tap on its button, and goes at the next.
         const opacity = () => page.$eval('#bar', (b) => getComputedStyle(b).opacity);
         await page.touchscreen.tap(...await page.$eval('#more', (b) => { const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; }));
-        await sleep(400);
+        await soon(page, settled);
         const shownThen = await opacity();
         await page.touchscreen.tap(...await page.$eval('#more', (b) => { const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; }));
-        await sleep(400);
+        await soon(page, settled);
         check(shownThen === '1' && await opacity() === '0', `${name}: the button ☰ shows the bar and hides it again`);
       }
     }
