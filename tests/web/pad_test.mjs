@@ -46,13 +46,18 @@ async function withPad() {
   await until(page, () => window.peltravonix.ready, 'the page');
   return page;
 }
-// A press and its release, a tenth of a second apart: one key.
-async function press(page, button) {
-  await page.evaluate((b) => window.setPadButton(b, true), button);
-  await sleep(100);
-  await page.evaluate((b) => window.setPadButton(b, false), button);
-  await sleep(50);
+// An input held until the page has taken its key, then let go and seen so
+// at the page's next looks at the pad: one key. set(arg, down) in the page
+// holds it or lets it go.
+async function once(page, set, arg) {
+  await page.evaluate(() => { window.keysBefore = window.peltravonix.keys.length; });
+  await page.evaluate(set, arg, true);
+  await until(page, () => window.peltravonix.keys.length > window.keysBefore, 'the key of a pad input');
+  await page.evaluate(set, arg, false);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
+const press = (page, button) => once(page, (b, down) => window.setPadButton(b, down), button);
+const pushLeft = (page) => once(page, (_, down) => { window.scriptedPad.axes[0] = down ? -0.9 : 0; }, null);
 const push = (page, button, what) => whenWaiting(page, what, () => press(page, button));
 
 await run(browser, server, errors, async () => {
@@ -92,12 +97,7 @@ await run(browser, server, errors, async () => {
   const right = await page.evaluate((n) => window.peltravonix.keys.slice(n).map((k) => k.slice(0, 2).join(',')), before);
   check(right.length > 3 && right.every((k) => k === '0,77'), `the left stick held right gives Right again and again (${right.length} times)`);
   // Back to the power the replay's game fires with.
-  for (let i = 0; i < right.length; i++) {
-    await page.evaluate(() => { window.scriptedPad.axes[0] = -0.9; });
-    await sleep(60);
-    await page.evaluate(() => { window.scriptedPad.axes[0] = 0; });
-    await sleep(60);
-  }
+  for (let i = 0; i < right.length; i++) await pushLeft(page);
   const back = await page.evaluate((n) => window.peltravonix.keys.slice(n).map((k) => k.slice(0, 2).join(',')), before + right.length);
   check(back.length === right.length && back.every((k) => k === '0,75'), `pushed left as often, Left as often (${back.length})`);
   await until(page, () => window.peltravonix.waitingForKey, 'the aim');
@@ -113,9 +113,7 @@ await run(browser, server, errors, async () => {
   check(await page.evaluate(() => window.peltravonix.exitCode) === 0 &&
     Buffer.from(await page.evaluate(() => window.peltravonix.storedScores())).equals(stored),
     `a game played from the pad alone stores its score as the replay tool does (${JSON.stringify(stored.toString('latin1'))})`);
-  const navigation = page.waitForNavigation();
-  await press(page, A);
-  await navigation;
+  await Promise.all([page.waitForNavigation(), page.evaluate((b) => window.setPadButton(b, true), A)]);
   await until(page, () => window.peltravonix.firstPicture !== null, 'the first picture again');
   check(true, 'after the end, A starts again');
   await page.close();
