@@ -9,7 +9,8 @@
 //   node share_test.mjs --edition E --site DIR --replay TOOL --chromium EXE --work DIR
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync } from 'node:zlib';
+import { promisify } from 'node:util';
+import { deflate, deflateSync } from 'node:zlib';
 import { launch, until, watchErrors } from './browser.mjs';
 import { check, downloadsTo, FAST, keyLooks, options as parse, replayRecording, run, SEED, type } from './game.mjs';
 import { serve } from '../../host/web/serve.mjs';
@@ -36,6 +37,9 @@ const ended = (page) => until(page, () => window.peltravonix.exitCode !== null, 
 // The link's data as the page makes it: zlib's deflate in base64url.
 const linkData = (bytes) => bytes.toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 const linkTo = (text, ed = edition) => `${origin}?edition=${ed}&test${FAST}#nagranie=${linkData(deflateSync(Buffer.from(text)))}`;
+// A zip bomb's link data, compressed on a thread of its own meanwhile (a
+// second's work).
+const bombData = promisify(deflate)(Buffer.alloc(256 << 20));
 const same = (a, b) => a !== undefined && b !== undefined && Buffer.from(a).equals(Buffer.from(b));
 
 await run(browser, server, errors, async () => {
@@ -140,7 +144,7 @@ await run(browser, server, errors, async () => {
 
   // Links that do not fit: said in plain words, the address cleaned, and a
   // game to play instead.
-  const bomb = linkData(deflateSync(Buffer.alloc(256 << 20)));
+  const bomb = linkData(await bombData);
   const head = `PELTRAVONIX recording 1\nedition ${edition}\nseed 5\n`;
   const refusals = [
     ['cut in the middle', link.slice(0, link.length - 40).replace('#', '&test#'), 'Link do nagrania jest uszkodzony albo niepełny.'],
