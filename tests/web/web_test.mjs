@@ -237,7 +237,9 @@ await run(browser, server, errors, async () => {
   const beep = async (key) => {
     const n = await loud.evaluate(() => [window.peltravonix.samples.length, window.heard.length]);
     await type(loud, key);
-    await sleep(100);
+    // The beep made, and played unless it was made silent.
+    await loud.waitForFunction(([samples, heard]) => window.peltravonix.samples.length > samples &&
+      (window.heard.length > heard || window.peltravonix.samples[samples].gain === 0), { timeout: 20000, polling: 10 }, n);
     return loud.evaluate(([samples, heard]) => ({ made: window.peltravonix.samples.slice(samples), heard: window.heard.slice(heard) }), n);
   };
   await loud.keyboard.press('F10');
