@@ -44,17 +44,6 @@ class Run:
         # the same time, and SDL takes a key repeated that way for one.
         self.session.xdotool("key", *keys)
 
-    def wait_end(self, wid):
-        """Waits for the game to end; a key now and then ends a window that
-        stays after the program's end."""
-        game = self.session.game
-        end = time.monotonic() + wt.TIMEOUT
-        while game.poll() is None and time.monotonic() < end:
-            time.sleep(0.3)
-            if game.poll() is None:
-                self.keys("space")
-        return self.session.finish_game()
-
     def go(self):
         s = self.session
         if self.way == "error":
@@ -79,7 +68,8 @@ class Run:
             # waits for a key.
             time.sleep(3)
             self.keys(*["space", "a", "Up", "k"] * 3)
-        return self.wait_end(wid)
+        wt.leave_end_screen(s)
+        return s.finish_game()
 
 
 def worker(args, ways, results, lock, expected):

@@ -398,6 +398,17 @@ def threads(pid):
     return sorted(names)
 
 
+def leave_end_screen(session):
+    """Waits for the game to end, with a key now and then for the window
+    that stays after the program's end (three seconds on its own where
+    standard output is no terminal)."""
+    end = time.monotonic() + TIMEOUT
+    while session.game.poll() is None and time.monotonic() < end:
+        time.sleep(0.3)
+        if session.game.poll() is None:
+            session.xdotool("key", "space")
+
+
 def farewell(session):
     run, _ = session.reference("xk", [])
     check(run.returncode == 0, "the headless farewell run failed")
@@ -493,6 +504,7 @@ def scenario_threads(session):
     session.xdotool("key", "x")  # the menu, silent
     count([program], "the program's thread alone at the silent menu")
     session.xdotool("key", "k")  # the exit tune, then the farewell
+    leave_end_screen(session)
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "the menu's k")
     check(all(len(names) <= 2 + len(own) for names in seen), f"more threads than two: {sorted(seen)}")
@@ -533,6 +545,7 @@ def scenario_resize(session):
                                     f"the menu at {pw}x{ph} in a window of {size[0]}x{size[1]}")
         expect_black_around(shot, window, area, f"{size[0]}x{size[1]}")
     session.xdotool("key", "k")
+    leave_end_screen(session)
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "the menu's k")
 
@@ -572,6 +585,7 @@ def scenario_full_screen(session):
                 session.shown(window[0], window[1], 2, ref["menu"])
                 expect_black_around(session.screenshot(), window, window, how)
     session.xdotool("key", "k")
+    leave_end_screen(session)
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "the menu's k")
 
@@ -751,6 +765,7 @@ def scenario_no_sound(session):
         session.xdotool("key", "x")
         time.sleep(0.5)
         session.xdotool("key", "k")
+        leave_end_screen(session)
         code, out, game_err = session.finish_game()
         expect_farewell(session, code, out, label)
         check(game_err == err, f"{label}: standard error {game_err!r}")
@@ -850,6 +865,7 @@ def scenario_stdout_full(session):
         session.xdotool("key", "x")
         time.sleep(0.5)
         session.xdotool("key", "k")
+        leave_end_screen(session)  # the report stays in the window
         _, err = session.game.communicate(timeout=TIMEOUT)
         code = session.game.returncode
         session.game = None
@@ -1050,16 +1066,22 @@ def scenario_volume(session):
     import array
     settings = os.path.join(session.env["XDG_DATA_HOME"], "peltravonix", "settings.ini")
 
+    def sound_device_open():
+        return any(name.startswith("SDLAudio") for name in threads(session.game.pid))
+
     def run(name, keys):
         sound = os.path.join(session.dir, name)
         session.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound)
         session.start_game()
-        wid = session.window()
-        x0, y0, _, _ = session.geometry(wid)
-        session.shown(x0, y0, 2)
-        time.sleep(2.5)  # the title tune played
-        session.xdotool("key", "x", *keys)
-        session.xdotool("key", "k")
+        session.window()
+        # SDL's disk driver starts its file afresh each time the device
+        # opens: x cuts the title tune short, and once the device has closed
+        # after it, the file holds the farewell's tune alone.
+        wait_for("the sound device opened for the title tune", sound_device_open)
+        session.xdotool("key", "x")
+        wait_for("the sound device closed after the title tune", lambda: not sound_device_open())
+        session.xdotool("key", *keys, "k")
+        leave_end_screen(session)
         code, out, err = session.finish_game()
         expect_farewell(session, code, out, f"the run {name}")
         samples = array.array("h")
@@ -1067,9 +1089,13 @@ def scenario_volume(session):
             samples.frombytes(f.read())
         return tunes(samples.tolist()), err
 
-    # SDL's disk driver starts its file afresh each time the device opens:
-    # the file holds the farewell's tune, after the silence at the menu.
-    half, _ = run("half.raw", ["F9"] * 6 + ["F10"])
+    # From a damaged settings file at the game's own level, 100 %, to 50 %.
+    os.makedirs(os.path.dirname(settings))
+    with open(settings, "w") as f:
+        f.write("volume=loud\n")
+    half, err = run("half.raw", ["F9"] * 6 + ["F10"])
+    check(f"{settings}: line 1: the volume is not 0 to 200 in steps of 10; the volume is the game's own" in err,
+          f"a damaged settings file not said: {err!r}")
     with open(settings) as f:
         check(f.read() == "# PELTRAVONIX: the desktop game's own settings\nvolume=50\nmute=no\n",
               "the settings file does not keep 50 %")
@@ -1081,12 +1107,6 @@ def scenario_volume(session):
     check(off == 0, f"the farewell's tune: {off} samples at 50 % are not half the samples at 100 %")
     check(max(map(abs, full)) > 5000, "the farewell's tune is not heard at 100 %")
     print(f"the farewell's tune: {len(full)} samples, the same at 50 %, halved")
-
-    with open(settings, "w") as f:
-        f.write("volume=loud\n")
-    _, err = run("damaged.raw", [])
-    check(f"{settings}: line 1: the volume is not 0 to 200 in steps of 10; the volume is the game's own" in err,
-          f"a damaged settings file not said: {err!r}")
 
 
 def scenario_stop(session):
