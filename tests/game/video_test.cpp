@@ -401,14 +401,17 @@ TEST(Video, RefusesAFolderAPipeADeviceAndAnotherOutputsFile) {
 
 // A disk that fills while the video is written (a file size limit here): the
 // run ends with 74 and the reason, no part of the video is left, and an older
-// video at its place is kept whole.
+// video at its place is kept whole. At 640x480 the title's 40 seconds are
+// quick to encode and still fill the first 256 KB that are written before
+// the title ends.
 TEST(Video, AFullDiskLeavesNoHalfWrittenVideo) {
   TempDir dir;
   ASSERT_EQ(Replay(dir.path(), {"--keys", "xk", "--video", "old.mp4"}).status, 0);
   const std::string old = ReadBytes(dir.path() / "old.mp4");
-  const std::string command = "cd " + testing_support::Quoted(dir.path().string()) + " && ulimit -f 64 && " +
-                              testing_support::Quoted(PELTRAVONIX_REPLAY_TOOL) +
-                              " --keys '<wait:60000>x<wait:1000>k' --video old.mp4 >/dev/null 2>err.txt";
+  const std::string command =
+      "cd " + testing_support::Quoted(dir.path().string()) + " && ulimit -f 64 && " +
+      testing_support::Quoted(PELTRAVONIX_REPLAY_TOOL) +
+      " --keys '<wait:40000>x<wait:1000>k' --video old.mp4 --video-scale 1 >/dev/null 2>err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 74);
