@@ -11,6 +11,7 @@ test is skipped) when one of them is missing.
 
 import argparse
 import ctypes
+import functools
 import gzip
 import os
 import pty
@@ -117,8 +118,10 @@ def axis_samples(size, enlarge, out):
     return samples
 
 
+@functools.cache
 def mix(a, b, weight):
-    """Colour `a` mixed with `b` by weight/256, channel by channel."""
+    """Colour `a` mixed with `b` by weight/256, channel by channel (the
+    pictures have few colours: each mix is worked out once)."""
     if weight == 0:
         return a
     return bytes((ca * (256 - weight) + cb * weight + 128) >> 8 for ca, cb in zip(a, b))
