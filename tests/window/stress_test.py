@@ -48,7 +48,12 @@ class Run:
         s = self.session
         if self.way == "error":
             os.mkdir(os.path.join(s.dir, "wyniki.ini"))
-        s.start_game()
+            # The exchanges played at ten times the pace: the way out is
+            # from the report's window, which waits for a key however fast
+            # the clock.
+            s.start_game(env={**s.env, "PELTRAVONIX_TEST_CLOCK_RATE": "10"})
+        else:
+            s.start_game()
         wid = s.window()
         time.sleep(random.uniform(0.1, 0.9))
         if self.way == "menu":
