@@ -1,7 +1,7 @@
 """The game in a real window on a virtual X server, driven by xdotool.
 
 Each scenario starts its own Xvfb (1920x1080), runs the game as a player
-would, reads the screen back with ImageMagick's import and compares what the
+would, reads the screen back from the X server and compares what the
 window shows, pixel for pixel, with the same screens of the headless host
 (the replay tool). Needs Xvfb, xdotool and ImageMagick; exits with 77 (the
 test is skipped) when one of them is missing.
@@ -158,6 +158,35 @@ def scaled(picture, w, h):
     return out
 
 
+class XImage(ctypes.Structure):
+    """Xlib's XImage, up to its colour masks."""
+    _fields_ = [(name, ctypes.c_int) for name in ["width", "height", "xoffset", "format"]] + \
+        [("data", ctypes.c_void_p)] + \
+        [(name, ctypes.c_int) for name in ["byte_order", "bitmap_unit", "bitmap_bit_order", "bitmap_pad", "depth",
+                                           "bytes_per_line", "bits_per_pixel"]] + \
+        [(name, ctypes.c_ulong) for name in ["red_mask", "green_mask", "blue_mask"]]
+
+
+@functools.cache
+def x11_library():
+    """Xlib, with the calls the tests make of it."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.POINTER(XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+    return x11
+
+
 class Session:
     # The words for a write refused on a full disk (the system's), and past
     # the file size limit (the program's own; None: the system has no such
@@ -264,11 +293,32 @@ class Session:
         return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
     def screenshot(self):
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
-                             check=True, timeout=TIMEOUT).stdout
-        width, height, rgb = read_ppm(ppm)
-        check((width, height) == SCREEN, f"screenshot is {width}x{height}")
-        return rgb
+        """The whole screen's RGB pixels, read from the X server in this
+        process (a program started for each would cost the busy machine
+        several times as much)."""
+        x11 = x11_library()
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        check(display, "cannot open the X display")
+        try:
+            image = x11.XGetImage(display, x11.XDefaultRootWindow(display), 0, 0, SCREEN[0], SCREEN[1],
+                                  ctypes.c_ulong(-1).value, 2)  # all planes, ZPixmap
+            check(image, "the X server gave no picture of the screen")
+            try:
+                i = image.contents
+                check((i.width, i.height, i.bits_per_pixel, i.byte_order, i.red_mask, i.green_mask, i.blue_mask) ==
+                      (*SCREEN, 32, 0, 0xFF0000, 0xFF00, 0xFF),
+                      f"the screen's pixels are not 32-bit BGRX: {i.width}x{i.height}, {i.bits_per_pixel} bits")
+                raw = ctypes.string_at(i.data, i.bytes_per_line * i.height)
+                if i.bytes_per_line != SCREEN[0] * 4:
+                    raw = b"".join(raw[y * i.bytes_per_line:y * i.bytes_per_line + SCREEN[0] * 4]
+                                   for y in range(SCREEN[1]))
+            finally:
+                x11.XDestroyImage(image)
+        finally:
+            x11.XCloseDisplay(display)
+        rgb = bytearray(SCREEN[0] * SCREEN[1] * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+        return bytes(rgb)
 
     @staticmethod
     def picture_in(shot, x0, y0, k):
@@ -329,14 +379,7 @@ class Session:
 
     def close_window(self, wid):
         """What a window manager sends when the player closes the window."""
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11 = x11_library()
 
         class ClientMessage(ctypes.Structure):
             _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
@@ -1221,7 +1264,7 @@ def main(scenarios=SCENARIOS, run=None):
 def missing_x_tools():
     """True, having said which, when a tool that the tests in a real window
     need is not installed (the test is then skipped, with 77)."""
-    missing = [tool for tool in ["Xvfb", "xdotool", "import", "convert"] if shutil.which(tool) is None]
+    missing = [tool for tool in ["Xvfb", "xdotool", "convert"] if shutil.which(tool) is None]
     if missing:
         print("skipped: not installed: " + ", ".join(missing))
     return bool(missing)
