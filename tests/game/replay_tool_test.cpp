@@ -231,7 +231,8 @@ TEST(ReplayTool, SameSeedAndKeysGiveTheSameRunByteForByte) {
 // Games that end at the same moment in one folder each store their line.
 // Under strace every read of the score file's tail takes 0.3 s, so without a
 // lock around the whole append all eight would read the same tail and write
-// over each other; without strace they still end close together.
+// over each other, every time; without strace they still end close
+// together, and three tries give the race more chances.
 TEST(ReplayTool, EightGamesEndingTogetherStoreEightLines) {
   TempDir dir;
   const std::string delay = std::system("strace -V >/dev/null 2>&1") == 0
@@ -246,7 +247,8 @@ TEST(ReplayTool, EightGamesEndingTogetherStoreEightLines) {
                               Quoted(PELTRAVONIX_REPLAY_TOOL) +
                               " --seed 1 --keys 'xsa<space><space><space><space>kxk' >/dev/null 2>&1; echo $?) & "
                               "done; wait";
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  const int attempts = delay.empty() ? 3 : 1;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     fs::remove(dir.path() / "wyniki.ini");
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -162,12 +162,14 @@ int64_t Mismatches(const Frame& frame, const test_support::PngFile& shot, int to
 }
 
 // Every key after a long wait, so that each screen that waits for a key is
-// shown a while before the key comes: the title, the menu, a difficulty, an
-// aim turned and fired, both exchanges of a round, the score stored, the
-// table, and leaving.
+// shown a while before the key comes: the title (five seconds, its tune
+// over; its moving cannons, a new frame at each of their steps, are the
+// costliest part to encode), the menu, a difficulty, an aim turned and
+// fired, both exchanges of a round, the score stored, the table, and
+// leaving.
 std::string SlowGame() {
-  std::string keys;
-  for (const char* key : {"x", "s", "a", "<up>", "<up>", "<space>", "x", "<space>", "x", "k", "x", "k"}) {
+  std::string keys = "<wait:5000>x";
+  for (const char* key : {"s", "a", "<up>", "<up>", "<space>", "x", "<space>", "x", "k", "x", "k"}) {
     keys += std::string("<wait:20000>") + key;
   }
   return keys;
@@ -188,8 +190,8 @@ class SlowGameVideo : public testing::Test {
     WriteBytes(played_->dir.path() / "game.rec", Recorded(SlowGame(), 4));
     played_->recording = pc::LoadRecording((played_->dir.path() / "game.rec").string(), kEditionName);
     fs::create_directory(played_->dir.path() / "shots");
-    // Four minutes of video at 1280x960 to encode: 18 s among the quick
-    // tests on two cores, over a minute beside the whole suite there.
+    // Nearly four minutes of video at 1280x960, most of it still screens,
+    // which cost the encoder one frame each.
     played_->run = Replay(played_->dir.path(),
                           {"--play", "game.rec", "--video", "game.mp4", "--wav", "game.wav", "--shots", "shots",
                            "--key-wait-shots", "--end-shot"},
@@ -399,14 +401,17 @@ TEST(Video, RefusesAFolderAPipeADeviceAndAnotherOutputsFile) {
 
 // A disk that fills while the video is written (a file size limit here): the
 // run ends with 74 and the reason, no part of the video is left, and an older
-// video at its place is kept whole.
+// video at its place is kept whole. At 640x480 the title's 40 seconds are
+// quick to encode and still fill the first 256 KB that are written before
+// the title ends.
 TEST(Video, AFullDiskLeavesNoHalfWrittenVideo) {
   TempDir dir;
   ASSERT_EQ(Replay(dir.path(), {"--keys", "xk", "--video", "old.mp4"}).status, 0);
   const std::string old = ReadBytes(dir.path() / "old.mp4");
-  const std::string command = "cd " + testing_support::Quoted(dir.path().string()) + " && ulimit -f 64 && " +
-                              testing_support::Quoted(PELTRAVONIX_REPLAY_TOOL) +
-                              " --keys '<wait:60000>x<wait:1000>k' --video old.mp4 >/dev/null 2>err.txt";
+  const std::string command =
+      "cd " + testing_support::Quoted(dir.path().string()) + " && ulimit -f 64 && " +
+      testing_support::Quoted(PELTRAVONIX_REPLAY_TOOL) +
+      " --keys '<wait:40000>x<wait:1000>k' --video old.mp4 --video-scale 1 >/dev/null 2>err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 74);

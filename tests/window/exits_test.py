@@ -38,7 +38,6 @@ import time
 import types
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import stress_test  # noqa: E402
 import window_test as wt  # noqa: E402
 
 # The headless host's pictures of the first screens, with keys that a window
@@ -183,7 +182,8 @@ class Case:
             game.send_signal(signal.SIGINT)
         else:
             game.send_signal(getattr(signal, self.way))
-        return stress_test.Run(self.s, self.way).wait_end(wid)
+        wt.leave_end_screen(self.s)
+        return self.s.finish_game()
 
 
 def run_case(session, edition, state, way):

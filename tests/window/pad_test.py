@@ -28,6 +28,7 @@ SCRIPT = "plug a start unplug plug lt plug a a b a b"
 # typed at the aim is not read).
 TABLE_KEYS = "xsa<space>k<space><space>k<shot:table>"
 TIMEOUT = 120
+CLOCK_RATE = 10
 
 
 def fail(message):
@@ -42,8 +43,10 @@ def play(edition, pad_game, replay, folder):
     # What the desktop's libraries keep until the process ends is no leak of
     # the game's (LeakSanitizer, in the sanitizers' build).
     suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    # The game's clock ten times the system's: its delays, tunes and the
+    # window kept after its end are not what is looked at here.
     env = dict(os.environ, SDL_AUDIODRIVER="dummy", LSAN_OPTIONS=f"suppressions={suppressions}:print_suppressions=0",
-               XDG_DATA_HOME=os.path.join(folder, "data"))
+               XDG_DATA_HOME=os.path.join(folder, "data"), PELTRAVONIX_TEST_CLOCK_RATE=str(CLOCK_RATE))
     run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", pad_game, str(SEED), SCRIPT, recording],
                          cwd=folder, env=env, capture_output=True, text=True, timeout=TIMEOUT)
     if run.returncode == 77:
@@ -58,7 +61,8 @@ def play(edition, pad_game, replay, folder):
     if stored.split() != ["2"]:
         fail(f"{edition}: the score file holds {stored!r}, not the game's 2 points")
     latency = [line for line in run.stdout.splitlines() if line.startswith("latency ")]
-    print(f"{edition}: the game played from the pads; score 2 stored; {latency[-1]} ms (mean, max)")
+    print(f"{edition}: the game played from the pads; score 2 stored; {latency[-1]} ms of a clock {CLOCK_RATE} times "
+          "the system's (mean, max)")
 
     # The replays store their scores in a score file as empty as the game's was.
     shots = os.path.join(folder, "shots")

@@ -44,22 +44,16 @@ class Run:
         # the same time, and SDL takes a key repeated that way for one.
         self.session.xdotool("key", *keys)
 
-    def wait_end(self, wid):
-        """Waits for the game to end; a key now and then ends a window that
-        stays after the program's end."""
-        game = self.session.game
-        end = time.monotonic() + wt.TIMEOUT
-        while game.poll() is None and time.monotonic() < end:
-            time.sleep(0.3)
-            if game.poll() is None:
-                self.keys("space")
-        return self.session.finish_game()
-
     def go(self):
         s = self.session
         if self.way == "error":
             os.mkdir(os.path.join(s.dir, "wyniki.ini"))
-        s.start_game()
+            # The exchanges played at ten times the pace: the way out is
+            # from the report's window, which waits for a key however fast
+            # the clock.
+            s.start_game(env={**s.env, "PELTRAVONIX_TEST_CLOCK_RATE": "10"})
+        else:
+            s.start_game()
         wid = s.window()
         time.sleep(random.uniform(0.1, 0.9))
         if self.way == "menu":
@@ -79,7 +73,8 @@ class Run:
             # waits for a key.
             time.sleep(3)
             self.keys(*["space", "a", "Up", "k"] * 3)
-        return self.wait_end(wid)
+        wt.leave_end_screen(s)
+        return s.finish_game()
 
 
 def worker(args, ways, results, lock, expected):

@@ -1,7 +1,7 @@
 """The game in a real window on a virtual X server, driven by xdotool.
 
 Each scenario starts its own Xvfb (1920x1080), runs the game as a player
-would, reads the screen back with ImageMagick's import and compares what the
+would, reads the screen back from the X server and compares what the
 window shows, pixel for pixel, with the same screens of the headless host
 (the replay tool). Needs Xvfb, xdotool and ImageMagick; exits with 77 (the
 test is skipped) when one of them is missing.
@@ -11,6 +11,7 @@ test is skipped) when one of them is missing.
 
 import argparse
 import ctypes
+import functools
 import gzip
 import os
 import pty
@@ -117,8 +118,10 @@ def axis_samples(size, enlarge, out):
     return samples
 
 
+@functools.cache
 def mix(a, b, weight):
-    """Colour `a` mixed with `b` by weight/256, channel by channel."""
+    """Colour `a` mixed with `b` by weight/256, channel by channel (the
+    pictures have few colours: each mix is worked out once)."""
     if weight == 0:
         return a
     return bytes((ca * (256 - weight) + cb * weight + 128) >> 8 for ca, cb in zip(a, b))
@@ -153,6 +156,35 @@ def scaled(picture, w, h):
         upper = line(a)
         out.append(b"".join(upper if wt == 0 else [mix(u, v, wt) for u, v in zip(upper, line(b))]))
     return out
+
+
+class XImage(ctypes.Structure):
+    """Xlib's XImage, up to its colour masks."""
+    _fields_ = [(name, ctypes.c_int) for name in ["width", "height", "xoffset", "format"]] + \
+        [("data", ctypes.c_void_p)] + \
+        [(name, ctypes.c_int) for name in ["byte_order", "bitmap_unit", "bitmap_bit_order", "bitmap_pad", "depth",
+                                           "bytes_per_line", "bits_per_pixel"]] + \
+        [(name, ctypes.c_ulong) for name in ["red_mask", "green_mask", "blue_mask"]]
+
+
+@functools.cache
+def x11_library():
+    """Xlib, with the calls the tests make of it."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.POINTER(XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+    return x11
 
 
 class Session:
@@ -261,11 +293,32 @@ class Session:
         return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
     def screenshot(self):
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
-                             check=True, timeout=TIMEOUT).stdout
-        width, height, rgb = read_ppm(ppm)
-        check((width, height) == SCREEN, f"screenshot is {width}x{height}")
-        return rgb
+        """The whole screen's RGB pixels, read from the X server in this
+        process (a program started for each would cost the busy machine
+        several times as much)."""
+        x11 = x11_library()
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        check(display, "cannot open the X display")
+        try:
+            image = x11.XGetImage(display, x11.XDefaultRootWindow(display), 0, 0, SCREEN[0], SCREEN[1],
+                                  ctypes.c_ulong(-1).value, 2)  # all planes, ZPixmap
+            check(image, "the X server gave no picture of the screen")
+            try:
+                i = image.contents
+                check((i.width, i.height, i.bits_per_pixel, i.byte_order, i.red_mask, i.green_mask, i.blue_mask) ==
+                      (*SCREEN, 32, 0, 0xFF0000, 0xFF00, 0xFF),
+                      f"the screen's pixels are not 32-bit BGRX: {i.width}x{i.height}, {i.bits_per_pixel} bits")
+                raw = ctypes.string_at(i.data, i.bytes_per_line * i.height)
+                if i.bytes_per_line != SCREEN[0] * 4:
+                    raw = b"".join(raw[y * i.bytes_per_line:y * i.bytes_per_line + SCREEN[0] * 4]
+                                   for y in range(SCREEN[1]))
+            finally:
+                x11.XDestroyImage(image)
+        finally:
+            x11.XCloseDisplay(display)
+        rgb = bytearray(SCREEN[0] * SCREEN[1] * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+        return bytes(rgb)
 
     @staticmethod
     def picture_in(shot, x0, y0, k):
@@ -326,14 +379,7 @@ class Session:
 
     def close_window(self, wid):
         """What a window manager sends when the player closes the window."""
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11 = x11_library()
 
         class ClientMessage(ctypes.Structure):
             _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
@@ -396,6 +442,17 @@ def threads(pid):
         except OSError:
             pass
     return sorted(names)
+
+
+def leave_end_screen(session):
+    """Waits for the game to end, with a key now and then for the window
+    that stays after the program's end (three seconds on its own where
+    standard output is no terminal)."""
+    end = time.monotonic() + TIMEOUT
+    while session.game.poll() is None and time.monotonic() < end:
+        time.sleep(0.3)
+        if session.game.poll() is None:
+            session.xdotool("key", "space")
 
 
 def farewell(session):
@@ -493,6 +550,7 @@ def scenario_threads(session):
     session.xdotool("key", "x")  # the menu, silent
     count([program], "the program's thread alone at the silent menu")
     session.xdotool("key", "k")  # the exit tune, then the farewell
+    leave_end_screen(session)
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "the menu's k")
     check(all(len(names) <= 2 + len(own) for names in seen), f"more threads than two: {sorted(seen)}")
@@ -533,6 +591,7 @@ def scenario_resize(session):
                                     f"the menu at {pw}x{ph} in a window of {size[0]}x{size[1]}")
         expect_black_around(shot, window, area, f"{size[0]}x{size[1]}")
     session.xdotool("key", "k")
+    leave_end_screen(session)
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "the menu's k")
 
@@ -572,6 +631,7 @@ def scenario_full_screen(session):
                 session.shown(window[0], window[1], 2, ref["menu"])
                 expect_black_around(session.screenshot(), window, window, how)
     session.xdotool("key", "k")
+    leave_end_screen(session)
     code, out, _ = session.finish_game()
     expect_farewell(session, code, out, "the menu's k")
 
@@ -751,6 +811,7 @@ def scenario_no_sound(session):
         session.xdotool("key", "x")
         time.sleep(0.5)
         session.xdotool("key", "k")
+        leave_end_screen(session)
         code, out, game_err = session.finish_game()
         expect_farewell(session, code, out, label)
         check(game_err == err, f"{label}: standard error {game_err!r}")
@@ -850,6 +911,7 @@ def scenario_stdout_full(session):
         session.xdotool("key", "x")
         time.sleep(0.5)
         session.xdotool("key", "k")
+        leave_end_screen(session)  # the report stays in the window
         _, err = session.game.communicate(timeout=TIMEOUT)
         code = session.game.returncode
         session.game = None
@@ -1050,16 +1112,22 @@ def scenario_volume(session):
     import array
     settings = os.path.join(session.env["XDG_DATA_HOME"], "peltravonix", "settings.ini")
 
+    def sound_device_open():
+        return any(name.startswith("SDLAudio") for name in threads(session.game.pid))
+
     def run(name, keys):
         sound = os.path.join(session.dir, name)
         session.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound)
         session.start_game()
-        wid = session.window()
-        x0, y0, _, _ = session.geometry(wid)
-        session.shown(x0, y0, 2)
-        time.sleep(2.5)  # the title tune played
-        session.xdotool("key", "x", *keys)
-        session.xdotool("key", "k")
+        session.window()
+        # SDL's disk driver starts its file afresh each time the device
+        # opens: x cuts the title tune short, and once the device has closed
+        # after it, the file holds the farewell's tune alone.
+        wait_for("the sound device opened for the title tune", sound_device_open)
+        session.xdotool("key", "x")
+        wait_for("the sound device closed after the title tune", lambda: not sound_device_open())
+        session.xdotool("key", *keys, "k")
+        leave_end_screen(session)
         code, out, err = session.finish_game()
         expect_farewell(session, code, out, f"the run {name}")
         samples = array.array("h")
@@ -1067,9 +1135,13 @@ def scenario_volume(session):
             samples.frombytes(f.read())
         return tunes(samples.tolist()), err
 
-    # SDL's disk driver starts its file afresh each time the device opens:
-    # the file holds the farewell's tune, after the silence at the menu.
-    half, _ = run("half.raw", ["F9"] * 6 + ["F10"])
+    # From a damaged settings file at the game's own level, 100 %, to 50 %.
+    os.makedirs(os.path.dirname(settings))
+    with open(settings, "w") as f:
+        f.write("volume=loud\n")
+    half, err = run("half.raw", ["F9"] * 6 + ["F10"])
+    check(f"{settings}: line 1: the volume is not 0 to 200 in steps of 10; the volume is the game's own" in err,
+          f"a damaged settings file not said: {err!r}")
     with open(settings) as f:
         check(f.read() == "# PELTRAVONIX: the desktop game's own settings\nvolume=50\nmute=no\n",
               "the settings file does not keep 50 %")
@@ -1081,12 +1153,6 @@ def scenario_volume(session):
     check(off == 0, f"the farewell's tune: {off} samples at 50 % are not half the samples at 100 %")
     check(max(map(abs, full)) > 5000, "the farewell's tune is not heard at 100 %")
     print(f"the farewell's tune: {len(full)} samples, the same at 50 %, halved")
-
-    with open(settings, "w") as f:
-        f.write("volume=loud\n")
-    _, err = run("damaged.raw", [])
-    check(f"{settings}: line 1: the volume is not 0 to 200 in steps of 10; the volume is the game's own" in err,
-          f"a damaged settings file not said: {err!r}")
 
 
 def scenario_stop(session):
@@ -1198,7 +1264,7 @@ def main(scenarios=SCENARIOS, run=None):
 def missing_x_tools():
     """True, having said which, when a tool that the tests in a real window
     need is not installed (the test is then skipped, with 77)."""
-    missing = [tool for tool in ["Xvfb", "xdotool", "import", "convert"] if shutil.which(tool) is None]
+    missing = [tool for tool in ["Xvfb", "xdotool", "convert"] if shutil.which(tool) is None]
     if missing:
         print("skipped: not installed: " + ", ".join(missing))
     return bool(missing)
