@@ -25,7 +25,7 @@ PELTRAVONIX_PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xdotool imagemagick x11-utils
-  valgrind
+  valgrind strace
   emscripten chromium nodejs
   "${PELTRAVONIX_WINDOWS_PACKAGES[@]}" wine64
 )
