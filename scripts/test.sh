@@ -26,6 +26,12 @@ for arg in "$@"; do
   esac
 done
 
+processors="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+if ! [[ "$processors" =~ ^[1-9][0-9]*$ ]]; then
+  echo "scripts/test.sh: CTEST_PARALLEL_LEVEL is '$processors', not a number of processors" >&2
+  exit 64
+fi
+
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/packages.sh"
 install_missing_packages "${PELTRAVONIX_PACKAGES[@]}"
@@ -43,5 +49,4 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRAVONIX_SDL
 cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 # ctest has two slots a processor; a test that keeps one busy takes both
 # (tests/CMakeLists.txt says which).
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$((2 * ${CTEST_PARALLEL_LEVEL:-$(nproc)}))" \
-  "${select[@]}"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$((2 * processors))" "${select[@]}"
